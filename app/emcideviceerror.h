@@ -1,0 +1,14 @@
+#pragma once
+
+#include "app/exception.h"
+
+// Raised by the CD audio device: a failed open, or a command while the device is not open.
+class EMCIDeviceError : public Exception
+{
+public:
+    // Not inlined, so that the return address is the code that raised the error.
+    [[gnu::noinline]] explicit EMCIDeviceError(const QString& message)
+        : Exception("EMCIDeviceError", message, __builtin_return_address(0))
+    {
+    }
+};

@@ -1,0 +1,13 @@
+#pragma once
+
+#include "app/exception.h"
+
+// Raised when the system cannot give the program a resource it needs, such as a timer.
+class EOutOfResources : public Exception
+{
+public:
+    [[gnu::noinline]] explicit EOutOfResources(const QString& message)
+        : Exception("EOutOfResources", message, __builtin_return_address(0))
+    {
+    }
+};

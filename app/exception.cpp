@@ -1,0 +1,7 @@
+#include "app/exception.h"
+
+Exception::Exception(const char* className, const QString& message, const void* raiseAddress)
+    : m_className(className), m_message(message), m_raiseAddress(raiseAddress),
+      m_what(message.toStdString())
+{
+}
