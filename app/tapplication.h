@@ -1,0 +1,48 @@
+#pragma once
+
+#include <QApplication>
+#include <exception>
+#include <memory>
+
+class TForm1;
+class TForm2;
+class TerminationSignals;
+
+// The application object: title, program icon, the two windows it owns, the event loop, the
+// error display for every event handler, and the exit clean-up.
+class TApplication : public QApplication
+{
+    Q_OBJECT
+
+public:
+    // Must run before the application object exists: the player window scales itself to the
+    // screen, so Qt's own scaling stays off.
+    static void prepareEnvironment();
+
+    TApplication(int& argc, char** argv);
+    ~TApplication() override;
+
+    void setTitle(const QString& title);
+    QString Title() const { return m_title; }
+
+    // Creates the player window, then the information window. Raises what their construction
+    // raises; the window variable of a failed window is emptied.
+    void CreateForms();
+
+    // Runs the event loop, then the exit clean-up. Returns the exit code.
+    int Run();
+
+    // Hides the windows and destroys them, the information window first.
+    void cleanup();
+
+    // The error display for an error that escaped an event handler.
+    void showException(const std::exception& error);
+
+    bool notify(QObject* receiver, QEvent* event) override;
+
+private:
+    QString m_title;
+    std::unique_ptr<TForm1> m_form1;
+    std::unique_ptr<TForm2> m_form2;
+    TerminationSignals* m_terminationSignals = nullptr;
+};
