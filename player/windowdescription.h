@@ -1,0 +1,121 @@
+#pragma once
+
+#include <QColor>
+#include <QObject>
+#include <QPalette>
+#include <QPoint>
+#include <QRect>
+#include <QSize>
+#include <QString>
+#include <functional>
+#include <optional>
+#include <vector>
+
+class QWidget;
+
+// A colour as a window description names it: either fixed red, green, blue or one of the
+// system's colours (window text, button face), read from the palette when the window is built.
+struct Colour
+{
+    QPalette::ColorRole systemRole = QPalette::NoRole;
+    QColor rgb;
+
+    static Colour fixed(int red, int green, int blue)
+    {
+        return {QPalette::NoRole, {red, green, blue}};
+    }
+    static Colour system(QPalette::ColorRole role) { return {role, {}}; }
+    QColor resolve(const QPalette& palette) const
+    {
+        return systemRole == QPalette::NoRole ? rgb : palette.color(systemRole);
+    }
+};
+
+// The classic character sets a font may ask for; the faces used here cover both with Latin-1.
+enum class Charset
+{
+    Default,
+    Ansi
+};
+
+// A font by its character height in pixels at the designed density (the em height, without the
+// internal leading), as the layout tables give it.
+struct FontDescription
+{
+    QString face;
+    int pixelSize = 11;
+    bool bold = false;
+    Colour colour = Colour::system(QPalette::WindowText);
+    Charset charset = Charset::Default;
+};
+
+enum class ControlKind
+{
+    Picture,    // TImage
+    Label,      // TLabel
+    PushButton, // QPushButton
+    Timer,      // QTimer, started when its entry is read
+    Component,  // anything else the window owns; created and told "loaded" through callbacks
+};
+
+enum class PicturePlacement
+{
+    Corner,
+    Centred
+};
+
+// One control of a window, in the order the window creates (and draws) them. Boxes are client
+// pixels at the designed density.
+struct ControlDescription
+{
+    QString name; // the window's member name, also the object name
+    ControlKind kind = ControlKind::Picture;
+    QRect box;
+    QString caption;
+    std::optional<FontDescription> font; // a font of its own; none means the window font
+    QString picture;                     // resource path of the picture
+    PicturePlacement placement = PicturePlacement::Corner;
+    int tabOrder = -1;      // push buttons: position in the tab order
+    QString handler;        // name of the window's slot `void Handler(QObject* Sender)`
+    int interval = 0;       // timers: milliseconds
+    QString accessibleName; // pictures: what a screen reader announces (labels speak their text)
+
+    // Where the built object goes: usually `into(Member)` so the window's member points at it.
+    std::function<void(QObject*)> store;
+    // Components only: creates the object as a child of the window, and finishes it once the
+    // whole description has been read and the layout scaled.
+    std::function<QObject*(QWidget* window)> create;
+    std::function<void(QObject*)> loaded;
+};
+
+// Title-bar buttons beyond the window menu and the close box, which every window has.
+struct TitleButtons
+{
+    bool minimise = false;
+    bool maximise = false;
+};
+
+struct WindowSettings
+{
+    QString title;
+    QSize clientSize;
+    QPoint position; // outer top-left corner, screen pixels, never scaled or adjusted
+    FontDescription font;
+    Colour background = Colour::system(QPalette::Button);
+    TitleButtons buttons;
+    bool visible = false;
+    int designedDpi = 96;
+    int designedTextHeight = 13; // height of "0" in the window font at the designed density
+};
+
+struct WindowDescription
+{
+    WindowSettings window;
+    std::vector<ControlDescription> controls;
+};
+
+// Lets a description entry fill the window's member of the matching type.
+template <class T> std::function<void(QObject*)> into(T*& member)
+{
+    return [&member](QObject* object) { member = qobject_cast<T*>(object); };
+}
