@@ -34,11 +34,13 @@ QString StartupFailure::boxText(const char* className, const QString& message,
 {
     constexpr qsizetype maxLength = 1024;
     const CodeLocation where = locate(raiseAddress);
-    const QString end = (!message.isEmpty() && message.back() != u'.') ? QStringLiteral(".") : QString();
-    QString text = QStringLiteral("Exception %1 in module %2 at %3.\n%4%5")
-                       .arg(QString::fromLatin1(className), where.module,
-                            QStringLiteral("%1").arg(where.offset, 8, 16, QLatin1Char('0')).toUpper(),
-                            message, end);
+    const QString end =
+        (!message.isEmpty() && message.back() != u'.') ? QStringLiteral(".") : QString();
+    QString text =
+        QStringLiteral("Exception %1 in module %2 at %3.\n%4%5")
+            .arg(QString::fromLatin1(className), where.module,
+                 QStringLiteral("%1").arg(where.offset, 8, 16, QLatin1Char('0')).toUpper(), message,
+                 end);
     text.truncate(maxLength);
     return text;
 }
@@ -52,7 +54,8 @@ void StartupFailure::show(const QString& text)
 {
     // Started from a terminal or a log, the reason should be readable there too.
     std::fprintf(stderr, "Application Error: %s\n", qPrintable(text));
-    QMessageBox box(QMessageBox::Critical, QStringLiteral("Application Error"), text, QMessageBox::Ok);
+    QMessageBox box(QMessageBox::Critical, QStringLiteral("Application Error"), text,
+                    QMessageBox::Ok);
     box.setWindowModality(Qt::ApplicationModal);
     box.exec();
 }

@@ -13,8 +13,8 @@ volatile sig_atomic_t writeFd = -1;
 void onSignal(int signalNumber)
 {
     const unsigned char byte = static_cast<unsigned char>(signalNumber);
-    if (writeFd >= 0)
-        [[maybe_unused]] ssize_t written = ::write(writeFd, &byte, 1);
+    if (writeFd >= 0) [[maybe_unused]]
+        ssize_t written = ::write(writeFd, &byte, 1);
 }
 
 constexpr int handledSignals[] = {SIGTERM, SIGHUP, SIGINT};
@@ -29,7 +29,9 @@ TerminationSignals::TerminationSignals(QObject* parent) : QObject(parent)
     m_notifier = new QSocketNotifier(m_fds[0], QSocketNotifier::Read, this);
     connect(m_notifier, &QSocketNotifier::activated, this, &TerminationSignals::readSignal);
 
-    struct sigaction action{};
+    struct sigaction action
+    {
+    };
     action.sa_handler = onSignal;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;

@@ -1,0 +1,99 @@
+#include "app/tapplication.h"
+
+#include "app/errordisplay.h"
+#include "app/exception.h"
+#include "app/terminationsignals.h"
+#include "info/unit2.h"
+#include "player/unit1.h"
+
+#include <QIcon>
+#include <new>
+
+void TApplication::prepareEnvironment()
+{
+    qputenv("QT_ENABLE_HIGHDPI_SCALING", "0");
+}
+
+TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv)
+{
+    // One name for both windows' WM_CLASS and the desktop entry that names the program.
+    setApplicationName(QStringLiteral("brolt-player"));
+    setDesktopFileName(QStringLiteral("brolt-player"));
+    // A missing icon resource leaves Qt's default icon.
+    setWindowIcon(QIcon(QStringLiteral(":/assets/mainicon.ico")));
+
+    // Log-off, a hang-up and Ctrl+C end the program at once through the normal clean-up, also
+    // from inside an error box (exit() ends every running event loop).
+    m_terminationSignals = new TerminationSignals(this);
+    connect(m_terminationSignals, &TerminationSignals::received, this, [] { exit(0); });
+    connect(this, &QGuiApplication::commitDataRequest, this, [](QSessionManager&) {});
+}
+
+TApplication::~TApplication()
+{
+    cleanup();
+}
+
+void TApplication::setTitle(const QString& title)
+{
+    m_title = title;
+}
+
+template <class Form> static void createForm(std::unique_ptr<Form>& owner, Form*& variable)
+{
+    try {
+        owner = std::make_unique<Form>();
+    } catch (...) {
+        variable = nullptr;
+        throw;
+    }
+}
+
+void TApplication::CreateForms()
+{
+    createForm(m_form1, Form1);
+    createForm(m_form2, Form2);
+    // Only the player window ends the program when it closes.
+    m_form2->setAttribute(Qt::WA_QuitOnClose, false);
+}
+
+int TApplication::Run()
+{
+    const int exitCode = exec();
+    cleanup();
+    return exitCode;
+}
+
+void TApplication::cleanup()
+{
+    if (m_form2)
+        m_form2->hide();
+    if (m_form1)
+        m_form1->hide();
+    m_form2.reset();
+    Form2 = nullptr;
+    m_form1.reset();
+    Form1 = nullptr;
+}
+
+void TApplication::showException(const std::exception& error)
+{
+    if (const auto* own = dynamic_cast<const Exception*>(&error))
+        ErrorDisplay::show(m_title, own->message());
+    else if (dynamic_cast<const std::bad_alloc*>(&error))
+        ErrorDisplay::show(m_title, QStringLiteral("Out of memory"));
+    else
+        ErrorDisplay::show(m_title, QString::fromLocal8Bit(error.what()));
+}
+
+bool TApplication::notify(QObject* receiver, QEvent* event)
+{
+    // Every click and every timer tick is dispatched through here: an error that escapes its
+    // handler ends that handler, is shown, and the program goes on.
+    try {
+        return QApplication::notify(receiver, event);
+    } catch (const std::exception& error) {
+        showException(error);
+    }
+    return false;
+}

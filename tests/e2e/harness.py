@@ -1,0 +1,180 @@
+"""Drives the real program as a user does: starts it, finds its windows on the X display,
+clicks and types through the X server, takes screenshots and records what the sound server
+played."""
+
+import os
+import re
+import signal
+import subprocess
+import tempfile
+import time
+from pathlib import Path
+
+PLAYER = os.environ.get("BROLT_PLAYER", str(Path(__file__).resolve().parents[2] / "build" / "brolt-player"))
+DISCS = Path(os.environ.get("BROLT_DISCS", Path(__file__).resolve().parents[2] / "build" / "tests" / "generated" / "discs"))
+SINK = os.environ.get("BROLT_TEST_SINK", "brolt_test")
+RATE = 44100
+FRAME_BYTES = 4
+
+
+def run(*args, check=True, timeout=10):
+    return subprocess.run(args, check=check, capture_output=True, text=True, timeout=timeout)
+
+
+def wait_until(predicate, timeout=10.0, interval=0.05, what="condition"):
+    deadline = time.monotonic() + timeout
+    while True:
+        value = predicate()
+        if value:
+            return value
+        if time.monotonic() > deadline:
+            raise AssertionError(f"timed out waiting for {what}")
+        time.sleep(interval)
+
+
+def find_windows(name, pid=None):
+    args = ["xdotool", "search", "--onlyvisible"]
+    if pid is not None:
+        args += ["--pid", str(pid)]
+    args += ["--name", f"^{re.escape(name)}$"]
+    result = run(*args, check=False)
+    return [int(w) for w in result.stdout.split()]
+
+
+class Geometry:
+    def __init__(self, window):
+        out = run("xwininfo", "-id", str(window)).stdout
+        def field(label):
+            return int(re.search(rf"{label}:\s+(-?\d+)", out).group(1))
+        self.x = field("Absolute upper-left X")
+        self.y = field("Absolute upper-left Y")
+        self.width = field("Width")
+        self.height = field("Height")
+
+    def __repr__(self):
+        return f"Geometry({self.x},{self.y} {self.width}x{self.height})"
+
+
+def frame_extents(window):
+    """Left, right, top, bottom of the window manager's frame (zeros without one)."""
+    out = run("xprop", "-id", str(window), "_NET_FRAME_EXTENTS", check=False).stdout
+    numbers = re.findall(r"\d+", out.split("=", 1)[-1]) if "=" in out else []
+    return tuple(int(n) for n in numbers) if len(numbers) == 4 else (0, 0, 0, 0)
+
+
+class Player:
+    """The program under test, started on a disc image or device."""
+
+    def __init__(self, device=None, env=None, args=()):
+        self.env = dict(os.environ)
+        if device is None:
+            self.env.pop("BROLT_CD_DEVICE", None)
+        else:
+            self.env["BROLT_CD_DEVICE"] = str(device)
+        self.env.update(env or {})
+        self.stderr_file = tempfile.TemporaryFile(mode="w+")
+        self.process = subprocess.Popen([PLAYER, *args], env=self.env, stdin=subprocess.DEVNULL,
+                                        stdout=subprocess.DEVNULL, stderr=self.stderr_file)
+
+    @property
+    def pid(self):
+        return self.process.pid
+
+    def stderr(self):
+        self.stderr_file.seek(0)
+        return self.stderr_file.read()
+
+    def window(self, name="Temra Sound", timeout=10):
+        def found():
+            if self.process.poll() is not None:
+                raise AssertionError(f"program ended with {self.process.returncode}: {self.stderr()}")
+            windows = find_windows(name, self.pid)
+            return windows[0] if windows else None
+        return wait_until(found, timeout, what=f"window {name!r}")
+
+    def has_window(self, name):
+        return bool(find_windows(name, self.pid))
+
+    def click(self, window, x, y, button=1, repeat=1):
+        """Clicks at client coordinates of the window."""
+        g = Geometry(window)
+        run("xdotool", "mousemove", "--sync", str(g.x + x), str(g.y + y))
+        run("xdotool", "click", "--repeat", str(repeat), "--delay", "60", str(button))
+
+    def key(self, window, *keys):
+        run("xdotool", "windowactivate", "--sync", str(window), check=False)
+        run("xdotool", "key", "--clearmodifiers", "--delay", "50", *keys)
+
+    def close(self, window):
+        run("wmctrl", "-i", "-c", hex(window))
+
+    def signal(self, number):
+        self.process.send_signal(number)
+
+    def wait(self, timeout=15):
+        return self.process.wait(timeout=timeout)
+
+    def kill(self):
+        if self.process.poll() is None:
+            self.process.kill()
+            self.process.wait()
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exc):
+        self.kill()
+        self.stderr_file.close()
+
+
+def screenshot(window):
+    """The window's client area as a PIL image, taken from the X server."""
+    from PIL import Image
+    g = Geometry(window)
+    with tempfile.NamedTemporaryFile(suffix=".png") as shot:
+        run("import", "-window", "root", "-crop", f"{g.width}x{g.height}+{g.x}+{g.y}", "+repage",
+            shot.name)
+        return Image.open(shot.name).convert("RGB").copy()
+
+
+class Recorder:
+    """Records the test sink's monitor: what a listener would have heard."""
+
+    def __init__(self):
+        self.file = tempfile.NamedTemporaryFile(suffix=".raw")
+        self.process = subprocess.Popen(
+            ["parec", "-d", f"{SINK}.monitor", "--raw", "--format=s16le", f"--rate={RATE}",
+             "--channels=2", "--latency-msec=10"], stdout=self.file)
+        self.started = time.monotonic()
+        time.sleep(0.2)
+
+    def stop(self):
+        if self.process.poll() is None:
+            self.process.send_signal(signal.SIGINT)
+            self.process.wait(timeout=5)
+        self.file.flush()
+        return Path(self.file.name).read_bytes()
+
+    def bytes_so_far(self):
+        self.file.flush()
+        return Path(self.file.name).read_bytes()
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exc):
+        self.stop()
+        self.file.close()
+
+
+def is_silent(pcm, threshold=0):
+    import array
+    samples = array.array("h")
+    samples.frombytes(pcm[: len(pcm) // 2 * 2])
+    return all(abs(s) <= threshold for s in samples)
+
+
+def non_silent_ranges(pcm, block_frames=441):
+    """Which 10 ms blocks of a recording carry sound."""
+    step = block_frames * FRAME_BYTES
+    return [not is_silent(pcm[i:i + step]) for i in range(0, len(pcm), step)]
