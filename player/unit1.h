@@ -1,0 +1,67 @@
+#pragma once
+
+#include "player/windowdescription.h"
+
+#include <QWidget>
+
+class CdAudioPlayer;
+class QPushButton;
+class QTimer;
+class TImage;
+class TLabel;
+
+// The player window: the background picture, the title line, the readout, the five command
+// icons with their labels, and the "Quit" and "About" buttons. Built from its window
+// description; the application owns it.
+class TForm1 : public QWidget
+{
+    Q_OBJECT
+
+public:
+    // Opens the CD audio device named by BROLT_CD_DEVICE (empty: the system's default drive).
+    // Raises EMCIDeviceError when the device cannot be opened, EOutOfResources when no timer
+    // can be had; the window is then never shown.
+    TForm1();
+    ~TForm1() override;
+
+    TImage* Image1 = nullptr;
+    CdAudioPlayer* MediaPlayer1 = nullptr;
+    TImage* Image2 = nullptr;
+    TImage* Image3 = nullptr;
+    TImage* Image4 = nullptr;
+    TImage* Image5 = nullptr;
+    TImage* Image6 = nullptr;
+    TLabel* Label2 = nullptr;
+    TLabel* Label3 = nullptr;
+    TLabel* Label4 = nullptr;
+    TLabel* Label5 = nullptr;
+    TLabel* Label6 = nullptr;
+    TLabel* Label7 = nullptr;
+    QPushButton* Button2 = nullptr;
+    TLabel* Label8 = nullptr;
+    TLabel* Label9 = nullptr;
+    QTimer* Timer1 = nullptr;
+    TLabel* Label10 = nullptr;
+    TLabel* Label11 = nullptr;
+    QPushButton* Button3 = nullptr;
+
+    // The layout this window is built from.
+    WindowDescription description();
+
+public slots:
+    void Image2Click(QObject* Sender);
+    void Image3Click(QObject* Sender);
+    void Image4Click(QObject* Sender);
+    void Image5Click(QObject* Sender);
+    void Image6Click(QObject* Sender);
+    void Label2Click(QObject* Sender);
+    void Label3Click(QObject* Sender);
+    void Label4Click(QObject* Sender);
+    void Label5Click(QObject* Sender);
+    void Label6Click(QObject* Sender);
+    void Button2Click(QObject* Sender);
+    void Button3Click(QObject* Sender);
+    void Timer1Timer(QObject* Sender);
+};
+
+extern TForm1* Form1;
