@@ -1,0 +1,63 @@
+#include "tests/support/monitorrecorder.h"
+
+#include <QThread>
+#include <algorithm>
+
+MonitorRecorder::MonitorRecorder() = default;
+
+MonitorRecorder::~MonitorRecorder()
+{
+    stop();
+}
+
+bool MonitorRecorder::start()
+{
+    if (!m_file.open())
+        return false;
+    const QString sink = qEnvironmentVariable("BROLT_TEST_SINK", QStringLiteral("brolt_test"));
+    m_parec.setStandardOutputFile(m_file.fileName());
+    m_parec.start(QStringLiteral("parec"),
+                  {"-d", sink + ".monitor", "--raw", "--format=s16le", "--rate=44100",
+                   "--channels=2", "--latency-msec=10"});
+    if (!m_parec.waitForStarted())
+        return false;
+    QThread::msleep(150); // the recorder's stream is connected before the test plays
+    return true;
+}
+
+QByteArray MonitorRecorder::stop()
+{
+    if (m_parec.state() != QProcess::NotRunning) {
+        m_parec.terminate();
+        m_parec.waitForFinished(3000);
+    }
+    return recordedSoFar();
+}
+
+QByteArray MonitorRecorder::recordedSoFar()
+{
+    QFile file(m_file.fileName());
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    QByteArray data = file.readAll();
+    data.truncate(data.size() / bytesPerFrame * bytesPerFrame);
+    return data;
+}
+
+qsizetype MonitorRecorder::findFrames(const QByteArray& haystack, const QByteArray& needle)
+{
+    if (needle.isEmpty())
+        return -1;
+    qsizetype from = 0;
+    while (true) {
+        const qsizetype at = haystack.indexOf(needle, from);
+        if (at < 0 || at % bytesPerFrame == 0)
+            return at;
+        from = at + 1;
+    }
+}
+
+bool MonitorRecorder::isSilent(const QByteArray& pcm)
+{
+    return std::all_of(pcm.begin(), pcm.end(), [](char byte) { return byte == 0; });
+}

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QByteArray>
+#include <QProcess>
+#include <QTemporaryFile>
+
+// Records what the test sound server played, from its sink's monitor: 44100 Hz, 16-bit, stereo.
+class MonitorRecorder
+{
+public:
+    static constexpr int bytesPerFrame = 4;
+    static constexpr int framesPerSecond = 44100;
+
+    MonitorRecorder();
+    ~MonitorRecorder();
+
+    bool start();
+    QByteArray stop();
+    QByteArray recordedSoFar();
+
+    // Where `needle` first appears in `haystack`, aligned to whole frames; -1 if nowhere.
+    static qsizetype findFrames(const QByteArray& haystack, const QByteArray& needle);
+    static bool isSilent(const QByteArray& pcm);
+
+private:
+    QTemporaryFile m_file;
+    QProcess m_parec;
+};
