@@ -12,10 +12,20 @@ void FontCatalog::ensureRegistered()
                               QString::fromLatin1(shortHandSubstitute));
 }
 
+bool FontCatalog::hasBitmapSansSerif()
+{
+    ensureRegistered();
+    return QFontDatabase::families().contains(QStringLiteral("MS Sans Serif"));
+}
+
 QFont FontCatalog::font(const FontDescription& description, int pixelSize)
 {
     ensureRegistered();
-    QFont font(description.face);
+    QString face = description.face;
+    if (face == QLatin1String("MS Sans Serif") &&
+        (!hasBitmapSansSerif() || (pixelSize != 11 && pixelSize != 13 && pixelSize != 16)))
+        face = QString::fromLatin1(sansSerifFallback);
+    QFont font(face);
     font.setPixelSize(pixelSize);
     font.setBold(description.bold);
     font.setStyleStrategy(QFont::NoAntialias);

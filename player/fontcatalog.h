@@ -6,19 +6,23 @@
 #include <QString>
 
 // The faces the windows are designed in, made available on this desktop. "MS Sans Serif" is the
-// free re-creation from Wine's fonts (fontconfig's nearest match when it is not installed);
-// "Short Hand", a handwriting face, stands in as Dancing Script Bold, a free connected script
-// whose bold weight stays legible at title size.
+// free bitmap re-creation from Wine's fonts, whose strikes cover characters 11, 13 and 16 pixels
+// high; at other heights, or when it is not installed, fontconfig's match for a sans-serif face
+// stands in. "Short Hand", a handwriting face, stands in as Dancing Script: a free connected
+// script whose bold weight stays legible at title size.
 class FontCatalog
 {
 public:
     static constexpr const char* msSansSerifFile = "/usr/share/wine/fonts/ms_sans_serif.ttf";
     static constexpr const char* shortHandSubstitute = "Dancing Script";
+    static constexpr const char* sansSerifFallback = "Sans Serif";
 
     // Registers the faces with Qt; does nothing when they are already registered.
     static void ensureRegistered();
+    static bool hasBitmapSansSerif();
 
-    // The font for a description at the given pixel size. Text is drawn without anti-aliasing so
-    // that letters keep their pure colours over the pictures, as the classic faces do.
+    // The font for a description at the given character height in pixels. Text is drawn
+    // without anti-aliasing so that letters keep their pure colours over the pictures, as the
+    // classic faces do.
     static QFont font(const FontDescription& description, int pixelSize);
 };

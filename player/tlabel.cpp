@@ -1,6 +1,5 @@
 #include "player/tlabel.h"
 
-#include <QFontMetrics>
 #include <QPainter>
 
 TLabel::TLabel(QWidget* parent) : TGraphicControl(parent) {}
@@ -25,6 +24,7 @@ void TLabel::setTextColour(const QColor& colour)
 void TLabel::setLabelFont(const QFont& font)
 {
     setFont(font);
+    m_face = TextFace(font);
     if (m_autoSize)
         adjustBounds();
     update();
@@ -33,14 +33,12 @@ void TLabel::setLabelFont(const QFont& font)
 void TLabel::adjustBounds()
 {
     m_autoSize = true;
-    const QFontMetrics metrics(font());
-    setGeometry(x(), y(), metrics.horizontalAdvance(m_caption), metrics.height());
+    const QSize size = m_face.size(m_caption);
+    setGeometry(x(), y(), size.width(), size.height());
 }
 
 void TLabel::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
-    painter.setFont(font());
-    painter.setPen(m_colour);
-    painter.drawText(0, QFontMetrics(font()).ascent(), m_caption);
+    m_face.draw(painter, m_caption, m_colour);
 }

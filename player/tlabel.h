@@ -1,5 +1,6 @@
 #pragma once
 
+#include "player/textface.h"
 #include "player/tgraphiccontrol.h"
 
 #include <QColor>
@@ -31,5 +32,6 @@ protected:
 private:
     QString m_caption;
     QColor m_colour;
+    TextFace m_face;
     bool m_autoSize = false; // from the window's "loaded" step on
 };
