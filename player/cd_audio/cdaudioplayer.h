@@ -1,9 +1,19 @@
 #pragma once
 
+#include "player/cd_audio/disctoc.h"
+
+#include <QElapsedTimer>
 #include <QObject>
 #include <QString>
 #include <cstdint>
 #include <memory>
+
+class AudioRingBuffer;
+class CdDrive;
+class DiscReader;
+class PlaybackClock;
+class PulseOutput;
+class QTimer;
 
 // The player window's media player component: the CD audio device as the rest of the program
 // sees it. It plays the disc digitally (read from the drive or image, sent to the sound server),
@@ -17,10 +27,19 @@ class CdAudioPlayer : public QObject
     Q_OBJECT
 
 public:
-    enum class Mode { NotReady, Stopped, Playing, Paused, Open };
+    enum class Mode
+    {
+        NotReady,
+        Stopped,
+        Playing,
+        Paused,
+        Open
+    };
     Q_ENUM(Mode)
 
     explicit CdAudioPlayer(QObject* parent = nullptr);
+    // With another drive behind the same interface (a scripted one in tests).
+    CdAudioPlayer(std::unique_ptr<CdDrive> drive, QObject* parent = nullptr);
     ~CdAudioPlayer() override; // closes a device still open, ignoring the result
 
     // Which drive or image to open: a device file, a .cue or a .toc. Empty means the system's
@@ -47,8 +66,18 @@ public:
     // and seconds from the start of the track). 0 when the device cannot report one.
     uint32_t Position() const;
 
+    // The length of the medium in TMSF: the lead-out, as the end of the last track. 0 without a
+    // disc. Play rewinds first when Position equals it.
+    uint32_t Length() const;
+
     Mode mode() const;
     bool isOpen() const;
+
+    // The disc's table of contents (tracks, starts, audio or data, lead-out, CD-Text); empty
+    // without a disc.
+    DiscToc toc() const;
+    int trackCount() const;
+    uint32_t trackStart(int track) const; // TMSF of the start of `track`
 
     bool AutoRewind = true;
 
@@ -57,6 +86,38 @@ signals:
     void modeChanged(CdAudioPlayer::Mode mode);
 
 private:
-    class Engine;
-    std::unique_ptr<Engine> m_engine;
+    void requireOpen() const;
+    bool hasDisc() const;
+    void pollMedia(bool force) const;
+    void takeDisc() const;
+    int64_t currentFrame() const;
+    int64_t startOfMedium() const;
+    void startRun(int64_t fromFrame);
+    void stopRun();
+    void seekTo(int64_t frame);
+    void setModeByItself(Mode mode);
+
+    // From the engine's threads, delivered on the UI thread.
+    void runDrained(uint64_t generation);
+    void outputLost();
+    void outputConnected();
+    void silentRunEnded();
+
+    QString m_deviceName;
+    std::unique_ptr<CdDrive> m_drive;
+    std::unique_ptr<AudioRingBuffer> m_ring;
+    std::unique_ptr<PlaybackClock> m_clock;
+    std::unique_ptr<PulseOutput> m_output;
+    std::unique_ptr<DiscReader> m_reader;
+    QTimer* m_reconnectTimer = nullptr;
+    QTimer* m_silentEndTimer = nullptr;
+    bool m_open = false;
+    uint64_t m_generation = 0; // the ring's run while playing
+    bool m_outputLostReported = false;
+    // The disc is looked at lazily (at most once a second, never while playing), so these
+    // follow it from const readers too.
+    mutable Mode m_mode = Mode::NotReady;
+    mutable DiscToc m_toc;
+    mutable int64_t m_position = 0; // disc frame while not playing
+    mutable QElapsedTimer m_lastPoll;
 };

@@ -1,0 +1,380 @@
+#include "player/cd_audio/cdaudioplayer.h"
+
+#include "app/emcideviceerror.h"
+#include "player/cd_audio/audioringbuffer.h"
+#include "player/cd_audio/cdiodrive.h"
+#include "player/cd_audio/discreader.h"
+#include "player/cd_audio/playbackclock.h"
+#include "player/cd_audio/pulseoutput.h"
+
+#include <QPointer>
+#include <QTimer>
+#include <cstdio>
+
+namespace {
+constexpr int64_t readAheadBytes = 2 * 44100 * DiscToc::bytesPerFrame;
+constexpr int64_t blockBytes = DiscReader::sectorsPerRead * DiscToc::bytesPerSector;
+constexpr int mediaPollMs = 1000;
+constexpr int reconnectMs = 1000;
+} // namespace
+
+CdAudioPlayer::CdAudioPlayer(QObject* parent) : CdAudioPlayer(std::make_unique<CdioDrive>(), parent)
+{
+}
+
+CdAudioPlayer::CdAudioPlayer(std::unique_ptr<CdDrive> drive, QObject* parent)
+    : QObject(parent), m_drive(std::move(drive)), m_clock(std::make_unique<PlaybackClock>()),
+      m_reconnectTimer(new QTimer(this)), m_silentEndTimer(new QTimer(this))
+{
+    m_reconnectTimer->setInterval(reconnectMs);
+    connect(m_reconnectTimer, &QTimer::timeout, this, [this] {
+        if (m_output->isConnected())
+            outputConnected(); // only the stream had failed
+        else
+            m_output->connect();
+    });
+    m_silentEndTimer->setSingleShot(true);
+    connect(m_silentEndTimer, &QTimer::timeout, this, &CdAudioPlayer::silentRunEnded);
+}
+
+CdAudioPlayer::~CdAudioPlayer()
+{
+    Close();
+}
+
+void CdAudioPlayer::setDeviceName(const QString& deviceName)
+{
+    m_deviceName = deviceName;
+}
+
+QString CdAudioPlayer::deviceName() const
+{
+    return m_deviceName;
+}
+
+void CdAudioPlayer::Open()
+{
+    if (m_open)
+        return;
+    const QString error = m_drive->open(m_deviceName);
+    if (!error.isEmpty())
+        throw EMCIDeviceError(error);
+    m_ring =
+        std::make_unique<AudioRingBuffer>(size_t(readAheadBytes + blockBytes), size_t(blockBytes));
+    // The engine's threads only post to the UI thread; a run they speak of may be over by then.
+    QPointer<CdAudioPlayer> self(this);
+    PulseOutput::Events events;
+    events.drained = [self](uint64_t generation) {
+        QMetaObject::invokeMethod(
+            self,
+            [self, generation] {
+                if (self)
+                    self->runDrained(generation);
+            },
+            Qt::QueuedConnection);
+    };
+    events.lost = [self] {
+        QMetaObject::invokeMethod(
+            self,
+            [self] {
+                if (self)
+                    self->outputLost();
+            },
+            Qt::QueuedConnection);
+    };
+    events.connected = [self] {
+        QMetaObject::invokeMethod(
+            self,
+            [self] {
+                if (self)
+                    self->outputConnected();
+            },
+            Qt::QueuedConnection);
+    };
+    m_output = std::make_unique<PulseOutput>(*m_ring, std::move(events));
+    m_reader = std::make_unique<DiscReader>(*m_drive, *m_ring,
+                                            [output = m_output.get()] { output->dataArrived(); });
+    m_open = true;
+    takeDisc();
+    m_lastPoll.start();
+}
+
+void CdAudioPlayer::Close()
+{
+    if (!m_open)
+        return;
+    if (m_mode == Mode::Playing)
+        stopRun();
+    m_reader.reset();
+    m_output.reset();
+    m_ring.reset();
+    m_drive->close();
+    m_open = false;
+    m_mode = Mode::NotReady;
+    m_toc = DiscToc();
+    m_position = 0;
+}
+
+void CdAudioPlayer::requireOpen() const
+{
+    if (!m_open)
+        throw EMCIDeviceError(QStringLiteral("No MCI device open"));
+}
+
+bool CdAudioPlayer::hasDisc() const
+{
+    return !m_toc.isEmpty();
+}
+
+void CdAudioPlayer::takeDisc() const
+{
+    m_toc = m_drive->toc();
+    m_position = startOfMedium();
+    switch (m_drive->status()) {
+    case CdDrive::Status::Ready:
+        m_mode = m_toc.isEmpty() ? Mode::NotReady : Mode::Stopped;
+        break;
+    case CdDrive::Status::TrayOpen:
+        m_mode = Mode::Open;
+        break;
+    case CdDrive::Status::NoDisc:
+    case CdDrive::Status::NotReady:
+        m_mode = Mode::NotReady;
+        break;
+    }
+}
+
+void CdAudioPlayer::pollMedia(bool force) const
+{
+    // At most once a second and never while playing: the drive is busy reading then, and an
+    // ejected disc shows itself as a failed read.
+    if (!m_open || m_mode == Mode::Playing ||
+        (!force && m_lastPoll.isValid() && m_lastPoll.elapsed() < mediaPollMs))
+        return;
+    m_lastPoll.start();
+    if (!m_drive->checkMediaChanged())
+        return;
+    takeDisc();
+    auto* self = const_cast<CdAudioPlayer*>(this);
+    QMetaObject::invokeMethod(
+        self, [self, mode = m_mode] { emit self->modeChanged(mode); }, Qt::QueuedConnection);
+}
+
+int64_t CdAudioPlayer::startOfMedium() const
+{
+    return m_toc.isEmpty() ? 0 : m_toc.tracks.front().startLsn * DiscToc::framesPerSector;
+}
+
+int64_t CdAudioPlayer::currentFrame() const
+{
+    if (m_mode != Mode::Playing)
+        return m_position;
+    PulseOutput::Timing timing;
+    if (!m_clock->isSilent())
+        timing = m_output->timing();
+    return m_clock->discFrame(m_clock->heardFrames(timing.writtenFrames, timing.latencyFrames));
+}
+
+void CdAudioPlayer::startRun(int64_t fromFrame)
+{
+    const PlayPlan plan(m_toc, fromFrame);
+    m_position = fromFrame;
+    if (plan.totalFrames() == 0) {
+        m_position = m_toc.lengthFrames(); // nothing to hear from here on
+        m_mode = Mode::Stopped;
+        return;
+    }
+    m_generation = m_ring->reset();
+    m_clock->start(plan);
+    m_mode = Mode::Playing;
+    m_reader->start(plan, m_generation);
+    m_output->startRun(m_generation);
+}
+
+void CdAudioPlayer::stopRun()
+{
+    m_reconnectTimer->stop();
+    m_silentEndTimer->stop();
+    int64_t heard = 0;
+    if (m_clock->isSilent())
+        heard = m_clock->heardFrames(0, 0);
+    else
+        heard = m_output->stopRun();
+    m_ring->reset(); // the reader drops what it is reading
+    m_generation = 0;
+    m_position =
+        heard >= m_clock->plan().totalFrames() ? m_toc.lengthFrames() : m_clock->discFrame(heard);
+    m_mode = Mode::Stopped;
+}
+
+void CdAudioPlayer::seekTo(int64_t frame)
+{
+    if (m_mode == Mode::Playing) {
+        stopRun();
+        startRun(frame);
+        return;
+    }
+    m_position = frame;
+    m_mode = Mode::Stopped;
+}
+
+void CdAudioPlayer::Play()
+{
+    requireOpen();
+    pollMedia(false);
+    if (!hasDisc() || m_mode == Mode::Playing)
+        return;
+    if (AutoRewind && Position() == Length())
+        Rewind();
+    startRun(m_position);
+}
+
+void CdAudioPlayer::Pause()
+{
+    requireOpen();
+    if (m_mode == Mode::Playing) {
+        stopRun();
+        m_mode = Mode::Paused;
+    } else if (m_mode == Mode::Paused) {
+        if (m_drive->resume())
+            startRun(m_position);
+        else
+            Play();
+    }
+}
+
+void CdAudioPlayer::Stop()
+{
+    requireOpen();
+    if (m_mode == Mode::Playing)
+        stopRun();
+    else if (m_mode == Mode::Paused)
+        m_mode = Mode::Stopped;
+}
+
+void CdAudioPlayer::Rewind()
+{
+    requireOpen();
+    pollMedia(false);
+    if (!hasDisc())
+        return;
+    if (m_mode == Mode::Playing)
+        stopRun();
+    m_position = startOfMedium();
+    m_mode = Mode::Stopped;
+}
+
+void CdAudioPlayer::Next()
+{
+    requireOpen();
+    pollMedia(false);
+    if (!hasDisc())
+        return;
+    const int index = m_toc.trackIndexAt(currentFrame());
+    const int target = std::min(index + 1, int(m_toc.tracks.size()) - 1);
+    seekTo(m_toc.tracks[target].startLsn * DiscToc::framesPerSector);
+}
+
+void CdAudioPlayer::Previous()
+{
+    requireOpen();
+    pollMedia(false);
+    if (!hasDisc())
+        return;
+    const int64_t frame = currentFrame();
+    const int index = m_toc.trackIndexAt(frame);
+    // Within the first second of a track (minutes and seconds both zero) go back a track.
+    const bool atStart = (m_toc.tmsf(frame) & 0x00ffff00u) == 0;
+    const int target = index > 0 && atStart ? index - 1 : index;
+    seekTo(m_toc.tracks[target].startLsn * DiscToc::framesPerSector);
+}
+
+uint32_t CdAudioPlayer::Position() const
+{
+    pollMedia(false);
+    if (!m_open || !hasDisc())
+        return 0;
+    return m_toc.tmsf(currentFrame());
+}
+
+uint32_t CdAudioPlayer::Length() const
+{
+    return m_open && hasDisc() ? m_toc.tmsf(m_toc.lengthFrames()) : 0;
+}
+
+CdAudioPlayer::Mode CdAudioPlayer::mode() const
+{
+    return m_mode;
+}
+
+bool CdAudioPlayer::isOpen() const
+{
+    return m_open;
+}
+
+DiscToc CdAudioPlayer::toc() const
+{
+    return m_toc;
+}
+
+int CdAudioPlayer::trackCount() const
+{
+    return int(m_toc.tracks.size());
+}
+
+uint32_t CdAudioPlayer::trackStart(int track) const
+{
+    return m_toc.track(track) ? m_toc.tmsf(m_toc.trackStartFrame(track)) : 0;
+}
+
+void CdAudioPlayer::setModeByItself(Mode mode)
+{
+    m_mode = mode;
+    emit modeChanged(mode);
+}
+
+void CdAudioPlayer::runDrained(uint64_t generation)
+{
+    if (m_mode != Mode::Playing || generation != m_generation || m_clock->isSilent())
+        return;
+    stopRun();
+    setModeByItself(Mode::Stopped);
+}
+
+void CdAudioPlayer::silentRunEnded()
+{
+    if (m_mode != Mode::Playing || !m_clock->isSilent())
+        return;
+    stopRun();
+    setModeByItself(Mode::Stopped);
+}
+
+void CdAudioPlayer::outputLost()
+{
+    if (!m_outputLostReported) {
+        std::fprintf(
+            stderr, "brolt-player: no sound server; the disc plays on silently until it is back\n");
+        m_outputLostReported = true;
+    }
+    if (m_mode != Mode::Playing || m_clock->isSilent())
+        return;
+    const int64_t heard = m_output->framesHeardAtLoss();
+    m_output->stopRun();
+    m_ring->reset();
+    m_generation = 0;
+    m_clock->keepTimeSilently(heard);
+    m_silentEndTimer->start(m_clock->remaining());
+    m_reconnectTimer->start();
+}
+
+void CdAudioPlayer::outputConnected()
+{
+    m_outputLostReported = false;
+    if (m_mode != Mode::Playing || !m_clock->isSilent())
+        return;
+    // Back: go on from where the silent clock has got to.
+    const int64_t frame = currentFrame();
+    m_reconnectTimer->stop();
+    m_silentEndTimer->stop();
+    startRun(frame);
+}

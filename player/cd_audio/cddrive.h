@@ -1,0 +1,54 @@
+#pragma once
+
+#include "player/cd_audio/disctoc.h"
+
+#include <QString>
+
+// A CD drive (or a disc image standing for one) as the engine uses it. The real one is CdioDrive;
+// tests put a scripted drive behind the same interface for what images cannot show.
+//
+// open, close, checkMediaChanged, status and toc are called on the user-interface thread;
+// startReading and read on the reader thread. An implementation keeps the two apart itself.
+class CdDrive
+{
+public:
+    enum class Status
+    {
+        Ready,
+        NoDisc,
+        TrayOpen,
+        NotReady
+    };
+    enum class ReadResult
+    {
+        Ok,
+        Unreadable,
+        EndOfData,
+        NoDisc
+    };
+
+    virtual ~CdDrive() = default;
+
+    // Opens the drive or image shareable. Empty on success, else the text for the failure.
+    virtual QString open(const QString& deviceName) = 0;
+    virtual void close() = 0;
+
+    // True when the disc was changed since the last call; status() and toc() then describe the
+    // new disc.
+    virtual bool checkMediaChanged() = 0;
+    virtual Status status() const = 0;
+    virtual DiscToc toc() const = 0;
+
+    // Whether a paused disc may go on; a drive may refuse, and the player then plays afresh.
+    virtual bool resume() { return true; }
+
+    // Prepares sequential reading from `lsn` (seek, drive speed).
+    virtual void startReading(int lsn) = 0;
+    // Reads `sectors` audio sectors of 2352 bytes at `lsn` into `dest`.
+    virtual ReadResult read(int lsn, int sectors, char* dest) = 0;
+
+protected:
+    CdDrive() = default;
+    CdDrive(const CdDrive&) = delete;
+    CdDrive& operator=(const CdDrive&) = delete;
+};

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QString>
+#include <cstdint>
+#include <vector>
+
+// The table of contents of the disc in the drive: its tracks, where each starts, which carry
+// audio, where the lead-out is, and the CD-Text where present. Positions inside the engine are
+// sample frames (44100 per second) counted from logical sector 0.
+class DiscToc
+{
+public:
+    static constexpr int64_t framesPerSector = 588; // 44100 / 75
+    static constexpr int bytesPerFrame = 4;         // 16-bit stereo
+    static constexpr int bytesPerSector = 2352;
+
+    struct Track
+    {
+        int number = 0;
+        int startLsn = 0;
+        bool audio = true;
+        QString title;
+        QString performer;
+    };
+
+    std::vector<Track> tracks;
+    int leadOutLsn = 0;
+    QString title;
+    QString performer;
+
+    bool isEmpty() const { return tracks.empty(); }
+    int firstTrack() const { return tracks.empty() ? 0 : tracks.front().number; }
+    int lastTrack() const { return tracks.empty() ? 0 : tracks.back().number; }
+    int64_t lengthFrames() const { return leadOutLsn * framesPerSector; }
+
+    // Index into `tracks` of the track holding `frame`; before the first track it is the first.
+    int trackIndexAt(int64_t frame) const;
+    const Track* track(int number) const;
+    int64_t trackStartFrame(int number) const;
+    int64_t trackEndFrame(int index) const;
+
+    // TMSF: track in the low byte, then minutes, seconds and frames from the start of the track.
+    // The lead-out counts as the end of the last track. 0 without a disc.
+    uint32_t tmsf(int64_t frame) const;
+};

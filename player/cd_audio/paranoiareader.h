@@ -1,0 +1,32 @@
+#pragma once
+
+#include <cdio/paranoia/cdda.h>
+#include <cdio/paranoia/paranoia.h>
+#include <memory>
+
+// Error-correcting sequential reads through libcdio-paranoia on an open libcdio handle. On a
+// drive it verifies and retries within a bound; on an image, where there is nothing to correct,
+// it reads straight through.
+class ParanoiaReader
+{
+public:
+    ParanoiaReader(CdIo_t* cdio, bool verify);
+
+    bool isValid() const { return m_paranoia != nullptr; }
+    void setSpeed(int speed);
+    void seek(int lsn);
+    // Reads the next sector; false when the sector could not be read (then `dest` is silence).
+    bool readSector(char* dest);
+
+private:
+    struct DriveCloser
+    {
+        void operator()(cdrom_drive_t* drive) const { cdio_cddap_close_no_free_cdio(drive); }
+    };
+    struct ParanoiaFree
+    {
+        void operator()(cdrom_paranoia_t* paranoia) const { cdio_paranoia_free(paranoia); }
+    };
+    std::unique_ptr<cdrom_drive_t, DriveCloser> m_drive;
+    std::unique_ptr<cdrom_paranoia_t, ParanoiaFree> m_paranoia;
+};

@@ -1,0 +1,33 @@
+#pragma once
+
+#include "player/cd_audio/playplan.h"
+
+#include <chrono>
+#include <cstdint>
+
+// Where the listener is in the current run: the frames written to the stream minus those still
+// on their way (the stream's measured latency), not where the reader is. Without a sound server
+// it keeps time by itself, so the position moves on as if the disc were heard.
+class PlaybackClock
+{
+public:
+    static constexpr int64_t framesPerSecond = 44100;
+
+    void start(const PlayPlan& plan);
+    // From now on counts time itself, on from `runFrames`.
+    void keepTimeSilently(int64_t runFrames);
+    bool isSilent() const { return m_silent; }
+
+    // Run frames heard, from the stream's timing (ignored while silent).
+    int64_t heardFrames(int64_t writtenFrames, int64_t latencyFrames) const;
+    int64_t discFrame(int64_t runFrames) const { return m_plan.discFrameAt(runFrames); }
+    // How long until the last frame of the run is heard, when keeping time silently.
+    std::chrono::milliseconds remaining() const;
+    const PlayPlan& plan() const { return m_plan; }
+
+private:
+    PlayPlan m_plan;
+    bool m_silent = false;
+    int64_t m_silentFrom = 0;
+    std::chrono::steady_clock::time_point m_silentSince;
+};

@@ -1,0 +1,32 @@
+#include "player/cd_audio/playplan.h"
+
+#include <algorithm>
+
+PlayPlan::PlayPlan(const DiscToc& toc, int64_t startFrame) : m_start(startFrame)
+{
+    for (int i = 0; i < int(toc.tracks.size()); ++i) {
+        if (!toc.tracks[i].audio)
+            continue;
+        const int64_t begin =
+            std::max(startFrame, toc.tracks[i].startLsn * DiscToc::framesPerSector);
+        const int64_t end = toc.trackEndFrame(i);
+        if (begin >= end)
+            continue;
+        if (!m_spans.empty() && m_spans.back().end == begin)
+            m_spans.back().end = end; // neighbouring audio tracks play as one, gaplessly
+        else
+            m_spans.push_back({begin, end});
+        m_total += end - begin;
+    }
+}
+
+int64_t PlayPlan::discFrameAt(int64_t runFrames) const
+{
+    int64_t left = std::max<int64_t>(0, runFrames);
+    for (const Span& span : m_spans) {
+        if (left < span.end - span.begin)
+            return span.begin + left;
+        left -= span.end - span.begin;
+    }
+    return m_spans.empty() ? m_start : m_spans.back().end;
+}
