@@ -4,6 +4,7 @@
 #include "app/exception.h"
 #include "app/terminationsignals.h"
 #include "info/unit2.h"
+#include "mpris/mprisservice.h"
 #include "player/unit1.h"
 
 #include <QIcon>
@@ -55,6 +56,8 @@ void TApplication::CreateForms()
     createForm(m_form2, Form2);
     // Only the player window ends the program when it closes.
     m_form2->setAttribute(Qt::WA_QuitOnClose, false);
+    // The desktop's media keys and media controls reach the player window's commands too.
+    new MprisService(m_form1.get());
 }
 
 int TApplication::Run()

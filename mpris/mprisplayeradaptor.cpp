@@ -1,0 +1,68 @@
+#include "mpris/mprisplayeradaptor.h"
+
+#include "mpris/mprisservice.h"
+#include "player/cd_audio/cdaudioplayer.h"
+#include "player/unit1.h"
+
+MprisPlayerAdaptor::MprisPlayerAdaptor(MprisService* service)
+    : QDBusAbstractAdaptor(service), m_service(service)
+{
+}
+
+QString MprisPlayerAdaptor::PlaybackStatus() const
+{
+    return m_service->playbackStatus();
+}
+
+QVariantMap MprisPlayerAdaptor::Metadata() const
+{
+    return m_service->metadata();
+}
+
+qlonglong MprisPlayerAdaptor::Position() const
+{
+    return m_service->position();
+}
+
+void MprisPlayerAdaptor::Play(const QDBusMessage& call)
+{
+    m_service->run(call, &TForm1::Image2Click, this);
+}
+
+void MprisPlayerAdaptor::Pause(const QDBusMessage& call)
+{
+    // "PAWS" would resume a paused disc; Pause only ever pauses. On a closed device "PAWS" is
+    // run all the same, so that the caller meets the same error as a click.
+    const CdAudioPlayer* device = m_service->window()->MediaPlayer1;
+    if (device->mode() == CdAudioPlayer::Mode::Playing || !device->isOpen())
+        m_service->run(call, &TForm1::Image3Click, this);
+}
+
+void MprisPlayerAdaptor::PlayPause(const QDBusMessage& call)
+{
+    const CdAudioPlayer::Mode mode = m_service->window()->MediaPlayer1->mode();
+    const bool playingOrPaused =
+        mode == CdAudioPlayer::Mode::Playing || mode == CdAudioPlayer::Mode::Paused;
+    m_service->run(call, playingOrPaused ? &TForm1::Image3Click : &TForm1::Image2Click, this);
+}
+
+void MprisPlayerAdaptor::Stop(const QDBusMessage& call)
+{
+    m_service->run(call, &TForm1::Image4Click, this);
+}
+
+void MprisPlayerAdaptor::Next(const QDBusMessage& call)
+{
+    m_service->run(call, &TForm1::Image6Click, this);
+}
+
+void MprisPlayerAdaptor::Previous(const QDBusMessage& call)
+{
+    m_service->run(call, &TForm1::Image5Click, this);
+}
+
+void MprisPlayerAdaptor::Seek(qlonglong) {}
+
+void MprisPlayerAdaptor::SetPosition(const QDBusObjectPath&, qlonglong) {}
+
+void MprisPlayerAdaptor::OpenUri(const QString&) {}

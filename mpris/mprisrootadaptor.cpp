@@ -1,0 +1,29 @@
+#include "mpris/mprisrootadaptor.h"
+
+#include "mpris/mprisservice.h"
+#include "player/unit1.h"
+
+MprisRootAdaptor::MprisRootAdaptor(MprisService* service)
+    : QDBusAbstractAdaptor(service), m_service(service)
+{
+}
+
+QString MprisRootAdaptor::Identity() const
+{
+    return QStringLiteral("Temra Sound Brolt Player (CD)");
+}
+
+QString MprisRootAdaptor::DesktopEntry() const
+{
+    return QStringLiteral("brolt-player");
+}
+
+void MprisRootAdaptor::Raise()
+{
+    m_service->raiseWindow();
+}
+
+void MprisRootAdaptor::Quit(const QDBusMessage& call)
+{
+    m_service->run(call, &TForm1::Button2Click, this);
+}
