@@ -14,16 +14,6 @@
 
 namespace {
 
-// The disc's table of contents, once the media player offers one; until then no lengths and no
-// CD-Text, so every track shows as "Track NN".
-template <class Player> DiscToc tocOf(const Player& player)
-{
-    if constexpr (requires { player.toc(); })
-        return player.toc();
-    else
-        return {};
-}
-
 QString errorName(const std::exception& error)
 {
     const auto* own = dynamic_cast<const Exception*>(&error);
@@ -91,7 +81,7 @@ QString MprisService::playbackStatus() const
 QVariantMap MprisService::metadata() const
 {
     const CdAudioPlayer* device = m_window->MediaPlayer1;
-    return TrackMetadata::of(tocOf(*device), device->Position());
+    return TrackMetadata::of(device->toc(), device->Position());
 }
 
 qlonglong MprisService::position() const
@@ -131,7 +121,7 @@ MprisService::Observed MprisService::observe() const
     Observed now;
     now.status = playbackStatus();
     now.position = device->Position();
-    const DiscToc toc = tocOf(*device);
+    const DiscToc toc = device->toc();
     now.metadata = TrackMetadata::of(toc, now.position);
     const int track = int(now.position & 0xFF);
     if (toc.track(track)) {
