@@ -2,10 +2,12 @@
 #include "app/startupfailure.h"
 #include "app/tapplication.h"
 
-int main(int argc, char* argv[])
+int main(int, char* argv[])
 {
     TApplication::prepareEnvironment();
-    TApplication Application(argc, argv);
+    // The program takes no command line, not even Qt's own options.
+    int noArguments = 1;
+    TApplication Application(noArguments, argv);
     Application.setTitle(QStringLiteral("Temra Sound Brolt Player (CD)"));
     try {
         Application.CreateForms();

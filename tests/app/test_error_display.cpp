@@ -1,8 +1,9 @@
 #include "app/emcideviceerror.h"
 #include "app/tapplication.h"
+#include "tests/support/messageboxwatcher.h"
+#include "tests/support/xinput.h"
 
 #include <QMessageBox>
-#include <QProcess>
 #include <QPushButton>
 #include <QTimer>
 #include <QtTest>
@@ -12,20 +13,6 @@
 class TestErrorDisplay : public QObject
 {
     Q_OBJECT
-
-    static QMessageBox* shownBox()
-    {
-        for (QWidget* widget : QApplication::topLevelWidgets()) {
-            if (auto* box = qobject_cast<QMessageBox*>(widget); box && box->isVisible())
-                return box;
-        }
-        return nullptr;
-    }
-
-    static void xdotool(const QStringList& args)
-    {
-        QCOMPARE(QProcess::execute(QStringLiteral("xdotool"), args), 0);
-    }
 
 private slots:
     void errorFromTimerTick()
@@ -40,20 +27,27 @@ private slots:
         });
         QTimer ticking;
         connect(&ticking, &QTimer::timeout, this, [&] { ++ticks; });
+
+        MessageBoxWatcher watcher;
+        int ticksWhileShown = 0;
+        watcher.whileShown = [&](QMessageBox*) {
+            const int atShow = ticks;
+            QTest::qWait(500); // the box's own loop still delivers ticks
+            ticksWhileShown = ticks - atShow;
+        };
         ticking.start(50);
         failing.start(0);
 
-        QTRY_VERIFY(shownBox() != nullptr);
-        QMessageBox* box = shownBox();
-        QCOMPARE(box->text(), QStringLiteral("No MCI device open."));
-        QCOMPARE(box->windowTitle(), QStringLiteral("Temra Sound Brolt Player (CD)"));
-        const int ticksAtShow = ticks;
-        QTRY_VERIFY(ticks >= ticksAtShow + 5); // the box's own loop still delivers ticks
-        box->button(QMessageBox::Ok)->click();
-        QTRY_VERIFY(shownBox() == nullptr);
+        QTRY_COMPARE(watcher.count(), 1);
+        QCOMPARE(watcher.lastText(), QStringLiteral("No MCI device open."));
+        QCOMPARE(watcher.lastTitle(), QStringLiteral("Temra Sound Brolt Player (CD)"));
+        QCOMPARE(watcher.lastIcon(), int(QMessageBox::Critical));
+        QVERIFY2(ticksWhileShown >= 5, qPrintable(QString::number(ticksWhileShown)));
         const int ticksAfter = ticks;
         QTRY_VERIFY(ticks > ticksAfter);
+        QTest::qWait(200);
         QCOMPARE(failures, 1);
+        QCOMPARE(watcher.count(), 1);
     }
 
     void errorFromRealClick()
@@ -72,25 +66,32 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         const QPoint centre = button->mapToGlobal(button->rect().center());
 
-        xdotool({"mousemove", "--sync", QString::number(centre.x()), QString::number(centre.y())});
-        xdotool({"click", "1"});
-        QTRY_VERIFY(shownBox() != nullptr);
+        MessageBoxWatcher watcher;
+        bool buttonDown = true;
+        bool mouseGrabbed = true;
+        int clicksWhileShown = -1;
+        watcher.whileShown = [&](QMessageBox*) {
+            buttonDown = button->isDown();
+            mouseGrabbed = QWidget::mouseGrabber() != nullptr;
+            // While the box is shown the window takes no clicks.
+            const int before = clicks;
+            XInput::click(centre);
+            QTest::qWait(300);
+            clicksWhileShown = clicks - before;
+        };
+        QVERIFY(XInput::click(centre));
+        QTRY_COMPARE(watcher.count(), 1);
         QCOMPARE(clicks, 1);
-        QVERIFY(!button->isDown()); // the failed click leaves no button held down
-        QVERIFY(QWidget::mouseGrabber() == nullptr);
-        // While the box is shown the window takes no clicks.
-        xdotool({"click", "1"});
-        QTest::qWait(300);
-        QCOMPARE(clicks, 1);
-        shownBox()->button(QMessageBox::Ok)->click();
-        QTRY_VERIFY(shownBox() == nullptr);
+        QVERIFY(!buttonDown); // the failed click leaves no button held down
+        QVERIFY(!mouseGrabbed);
+        QCOMPARE(clicksWhileShown, 0);
 
         // The program goes on: the next click runs the handler again.
-        xdotool({"mousemove", "--sync", QString::number(centre.x()), QString::number(centre.y())});
-        xdotool({"click", "1"});
-        QTRY_VERIFY(shownBox() != nullptr);
+        watcher.whileShown = nullptr;
+        QTest::qWait(300);
+        QVERIFY(XInput::click(centre));
+        QTRY_COMPARE(watcher.count(), 2);
         QCOMPARE(clicks, 2);
-        shownBox()->button(QMessageBox::Ok)->click();
     }
 };
 

@@ -33,7 +33,7 @@ def wait_until(predicate, timeout=10.0, interval=0.05, what="condition"):
 
 
 def find_windows(name, pid=None):
-    args = ["xdotool", "search", "--onlyvisible"]
+    args = ["xdotool", "search", "--all", "--onlyvisible"]
     if pid is not None:
         args += ["--pid", str(pid)]
     args += ["--name", f"^{re.escape(name)}$"]

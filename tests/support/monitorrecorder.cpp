@@ -16,9 +16,8 @@ bool MonitorRecorder::start()
         return false;
     const QString sink = qEnvironmentVariable("BROLT_TEST_SINK", QStringLiteral("brolt_test"));
     m_parec.setStandardOutputFile(m_file.fileName());
-    m_parec.start(QStringLiteral("parec"),
-                  {"-d", sink + ".monitor", "--raw", "--format=s16le", "--rate=44100",
-                   "--channels=2", "--latency-msec=10"});
+    m_parec.start(QStringLiteral("parec"), {"-d", sink + ".monitor", "--raw", "--format=s16le",
+                                            "--rate=44100", "--channels=2", "--latency-msec=10"});
     if (!m_parec.waitForStarted())
         return false;
     QThread::msleep(150); // the recorder's stream is connected before the test plays
