@@ -1,11 +1,179 @@
 #include "info/unit2.h"
 
+#include "info/gotoweb.h"
+#include "player/timage.h"
+#include "player/tlabel.h"
+#include "player/unit1.h"
+#include "player/windowbuilder.h"
+
+#include <QApplication>
+#include <QEvent>
+#include <QPushButton>
+#include <QWindow>
+
 TForm2* Form2 = nullptr;
+
+namespace {
+
+FontDescription boldSansSerif(int pixelSize, Colour colour)
+{
+    return {QStringLiteral("MS Sans Serif"), pixelSize, true, colour, Charset::Default};
+}
+
+const Colour clRed = Colour::fixed(255, 0, 0);
+const Colour clLime = Colour::fixed(0, 255, 0);
+
+} // namespace
+
+WindowDescription TForm2::description()
+{
+    using K = ControlKind;
+    WindowDescription d;
+    d.window.title = QStringLiteral("Temra's Brolt Player Information");
+    d.window.clientSize = {326, 297};
+    d.window.position = {395, 115};
+    d.window.font = {QStringLiteral("MS Sans Serif"), 11, false,
+                     Colour::system(QPalette::WindowText), Charset::Default};
+    d.window.background = Colour::system(QPalette::Button);
+    d.window.buttons = {.minimise = false, .maximise = false};
+    d.window.visible = false;
+
+    auto label = [](QString name, QRect box, QString caption, std::optional<FontDescription> font,
+                    std::function<void(QObject*)> store) {
+        ControlDescription c;
+        c.name = name;
+        c.kind = K::Label;
+        c.box = box;
+        c.caption = caption;
+        c.font = font;
+        c.store = std::move(store);
+        return c;
+    };
+    auto button = [](QString name, QRect box, QString caption, int tabOrder, QString handler,
+                     std::function<void(QObject*)> store) {
+        ControlDescription c;
+        c.name = name;
+        c.kind = K::PushButton;
+        c.box = box;
+        c.caption = caption;
+        c.tabOrder = tabOrder;
+        c.handler = handler;
+        c.store = std::move(store);
+        return c;
+    };
+
+    ControlDescription background;
+    background.name = QStringLiteral("Image1");
+    background.kind = K::Picture;
+    background.box = {-40, 0, 369, 297};
+    background.picture = QStringLiteral(":/assets/background.bmp");
+    background.placement = PicturePlacement::Corner;
+    background.store = into(Image1);
+
+    ControlDescription link;
+    link.name = QStringLiteral("GoToWeb1");
+    link.kind = K::Component;
+    link.store = into(GoToWeb1);
+    link.create = [](QWidget* window) { return new TGoToWeb(window); };
+
+    // clang-format off
+    d.controls = {
+        background,
+        label("Label1", {8, 8, 174, 16}, "ZBQ Zovozerivador (Zorvik)", boldSansSerif(13, clRed), into(Label1)),
+        label("Label2", {8, 88, 259, 16}, "Programed for Temra Rudeda By Zorvik:", boldSansSerif(13, clLime), into(Label2)),
+        label("Label3", {24, 208, 273, 13}, QStringLiteral("\u00A9 2026 Zorvik, contact@zbq-zovozerivador.example"),
+              boldSansSerif(11, clLime), into(Label3)),
+        // Declared with the window but given neither a place nor a text: it shows nothing.
+        label("Label4", {0, 0, 0, 0}, QString(), std::nullopt, into(Label4)),
+        button("Button2", {120, 128, 97, 17}, "ZBQ Zovozerivador", 0, "Button1Click", into(Button2)),
+        button("Button3", {8, 128, 107, 17}, "Zorvik Zovozerivador", 1, "Button3Click", into(Button3)),
+        button("Button4", {224, 128, 83, 17}, "Temra Rudeda", 2, "Button4Click", into(Button4)),
+        button("Button5", {120, 152, 97, 17}, PartnerSite, 3, "Button5Click", into(Button5)),
+        button("Button6", {120, 256, 75, 25}, "OK", 4, "Button6Click", into(Button6)),
+        link,
+    };
+    // clang-format on
+    return d;
+}
 
 TForm2::TForm2()
 {
     Form2 = this;
-    setWindowTitle(QStringLiteral("Temra's Brolt Player Information"));
-    setFixedSize(326, 297);
-    move(395, 115);
+    const WindowDescription layout = description();
+    WindowBuilder(this, layout).build();
+    // The desktop tells a window that belongs to another (no taskbar entry of its own, minimised
+    // along with it) only for secondary window kinds; a plain QWidget with the dialog kind has
+    // none of a dialog's behaviour (no Esc, no default button, not modal).
+    setWindowFlags((windowFlags() & ~Qt::WindowType_Mask) | Qt::Dialog);
+    // Only the player window ends the program when it closes; closing this one hides it.
+    setAttribute(Qt::WA_QuitOnClose, false);
+    m_focusedButton = Button2;
+    connect(qApp, &QApplication::focusChanged, this,
+            [this](QWidget*, QWidget* now) { noteFocus(now); });
+    if (layout.window.visible)
+        show();
+}
+
+TForm2::~TForm2()
+{
+    if (Form2 == this)
+        Form2 = nullptr;
+}
+
+void TForm2::showEvent(QShowEvent* event)
+{
+    // A transient of the player window: no taskbar entry of its own, and it leaves the screen
+    // and comes back when the player window is minimised and restored. The native window
+    // exists by now but is not mapped yet, so the window manager learns this before it shows.
+    QWindow* own = windowHandle();
+    if (own != nullptr && own->transientParent() == nullptr && Form1 != nullptr &&
+        Form1->windowHandle() != nullptr)
+        own->setTransientParent(Form1->windowHandle());
+    QWidget::showEvent(event);
+}
+
+void TForm2::noteFocus(QWidget* now)
+{
+    // Only while shown: the window system may activate it once more as it goes, and Qt then
+    // moves the focus off the hidden button.
+    auto* button = qobject_cast<QPushButton*>(now);
+    if (button != nullptr && button->window() == this && isVisible() && !isMinimized())
+        m_focusedButton = button;
+}
+
+void TForm2::changeEvent(QEvent* event)
+{
+    if (event->type() == QEvent::ActivationChange && isActiveWindow() && m_focusedButton &&
+        focusWidget() != m_focusedButton)
+        m_focusedButton->setFocus(Qt::ActiveWindowFocusReason);
+    QWidget::changeEvent(event);
+}
+
+void TForm2::Button1Click(QObject*)
+{
+    GoToWeb1->setUrl(QString::fromLatin1(MakerGroupPage));
+    GoToWeb1->GoToWeb();
+}
+
+void TForm2::Button3Click(QObject*)
+{
+    GoToWeb1->setUrl(QString::fromLatin1(MakerPage));
+    GoToWeb1->GoToWeb();
+}
+
+void TForm2::Button4Click(QObject*)
+{
+    GoToWeb1->setUrl(QString::fromLatin1(TemraRudedaPage));
+    GoToWeb1->GoToWeb();
+}
+
+void TForm2::Button5Click(QObject*)
+{
+    GoToWeb1->setUrl(QString::fromLatin1(PartnerPage));
+    GoToWeb1->GoToWeb();
+}
+
+void TForm2::Button6Click(QObject*)
+{
+    Form2->setVisible(false);
 }

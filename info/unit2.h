@@ -1,14 +1,64 @@
 #pragma once
 
+#include "player/windowdescription.h"
+
+#include <QPointer>
 #include <QWidget>
 
-// The information window: the maker's credits and the web links.
+class QPushButton;
+class TGoToWeb;
+class TImage;
+class TLabel;
+
+// The information window: the maker's credits over the background picture, four buttons that
+// open web pages, and OK. Built hidden from its window description; the application owns it,
+// and it only hides when it is closed.
 class TForm2 : public QWidget
 {
     Q_OBJECT
 
 public:
     TForm2();
+    ~TForm2() override;
+
+    TImage* Image1 = nullptr;
+    TGoToWeb* GoToWeb1 = nullptr;
+    QPushButton* Button2 = nullptr;
+    TLabel* Label1 = nullptr;
+    TLabel* Label2 = nullptr;
+    QPushButton* Button3 = nullptr;
+    QPushButton* Button4 = nullptr;
+    QPushButton* Button5 = nullptr;
+    TLabel* Label3 = nullptr;
+    TLabel* Label4 = nullptr;
+    QPushButton* Button6 = nullptr;
+
+    // The pages the link buttons open.
+    static constexpr const char* MakerGroupPage = "https://zbq-zovozerivador.example/";
+    static constexpr const char* MakerPage = "https://zorvik.example/";
+    static constexpr const char* TemraRudedaPage = "https://temra-rudeda.example/";
+    static constexpr const char* PartnerSite = "rudeda-pals.example";
+    static constexpr const char* PartnerPage = "https://rudeda-pals.example/";
+
+    // The layout this window is built from.
+    WindowDescription description();
+
+public slots:
+    void Button1Click(QObject* Sender);
+    void Button3Click(QObject* Sender);
+    void Button4Click(QObject* Sender);
+    void Button5Click(QObject* Sender);
+    void Button6Click(QObject* Sender);
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
+private:
+    void noteFocus(QWidget* now);
+
+    // The button that gets the focus when the window becomes active.
+    QPointer<QPushButton> m_focusedButton;
 };
 
 extern TForm2* Form2;
