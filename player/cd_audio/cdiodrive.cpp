@@ -99,7 +99,11 @@ void CdioDrive::readToc()
     }
     m_toc.leadOutLsn = cdio_get_track_lsn(cdio, CDIO_CDROM_LEADOUT_TRACK);
     m_status = Status::Ready;
-    m_paranoia = std::make_unique<ParanoiaReader>(cdio, !m_isImage);
+    // An image reads exactly as stored, and paranoia would hide a short read of a truncated data
+    // file behind stale data; only drives need its corrections.
+    if (m_isImage)
+        return;
+    m_paranoia = std::make_unique<ParanoiaReader>(cdio, true);
     if (!m_paranoia->isValid())
         m_paranoia.reset();
 }

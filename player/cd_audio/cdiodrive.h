@@ -9,8 +9,8 @@
 #include <mutex>
 
 // A real drive or a disc image (.cue/.bin, .toc), through libcdio: opened read-only and
-// non-blocking so that it opens with no disc and shares the drive; audio read through paranoia,
-// or plain sector reads where paranoia cannot run.
+// non-blocking so that it opens with no disc and shares the drive. A drive's audio is read
+// through paranoia (plain sector reads where paranoia cannot run); an image's with plain reads.
 class CdioDrive : public CdDrive
 {
 public:

@@ -4,9 +4,8 @@
 #include <cdio/paranoia/paranoia.h>
 #include <memory>
 
-// Error-correcting sequential reads through libcdio-paranoia on an open libcdio handle. On a
-// drive it verifies and retries within a bound; on an image, where there is nothing to correct,
-// it reads straight through.
+// Error-correcting sequential reads through libcdio-paranoia on an open libcdio handle: verified,
+// retried within a bound, an unreadable sector given as silence.
 class ParanoiaReader
 {
 public:

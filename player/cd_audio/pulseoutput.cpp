@@ -9,7 +9,8 @@ constexpr int rate = 44100;
 constexpr int bytesPerFrame = 4;
 // A few hundred milliseconds in the server: few wakeups, still a quick start and stop, and the
 // clock stays exact through the stream's timing info.
-constexpr pa_usec_t targetLatency = 250 * PA_USEC_PER_MSEC;
+constexpr pa_usec_t targetLength = 300 * PA_USEC_PER_MSEC;
+constexpr pa_usec_t refillSize = 100 * PA_USEC_PER_MSEC; // the server asks for this much at a time
 constexpr pa_sample_spec sampleSpec{PA_SAMPLE_S16LE, rate, 2};
 
 class MainloopLock
@@ -153,9 +154,9 @@ void PulseOutput::createStream()
     pa_stream_set_latency_update_callback(m_stream.get(), onLatency, this);
     pa_buffer_attr attr{};
     attr.maxlength = uint32_t(-1);
-    attr.tlength = uint32_t(pa_usec_to_bytes(targetLatency, &sampleSpec));
-    attr.prebuf = uint32_t(-1);
-    attr.minreq = uint32_t(-1);
+    attr.tlength = uint32_t(pa_usec_to_bytes(targetLength, &sampleSpec));
+    attr.prebuf = uint32_t(pa_usec_to_bytes(refillSize, &sampleSpec));
+    attr.minreq = uint32_t(pa_usec_to_bytes(refillSize, &sampleSpec));
     attr.fragsize = uint32_t(-1);
     const auto flags = pa_stream_flags_t(PA_STREAM_INTERPOLATE_TIMING |
                                          PA_STREAM_AUTO_TIMING_UPDATE | PA_STREAM_ADJUST_LATENCY);

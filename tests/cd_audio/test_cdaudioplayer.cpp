@@ -1,0 +1,467 @@
+// The CD audio device against real disc images, through the test sound server, with what the
+// server played recorded from its monitor.
+#include "app/emcideviceerror.h"
+#include "player/cd_audio/cdaudioplayer.h"
+#include "tests/cd_audio/testdisc.h"
+#include "tests/support/monitorrecorder.h"
+
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QSignalSpy>
+#include <QTest>
+#include <functional>
+
+namespace {
+constexpr int bytesPerSecond = 44100 * 4;
+constexpr uint32_t tmsf(int track, int minutes, int seconds, int frames = 0)
+{
+    return uint32_t(track) | uint32_t(minutes) << 8 | uint32_t(seconds) << 16 |
+           uint32_t(frames) << 24;
+}
+int trackOf(uint32_t position)
+{
+    return int(position & 0xff);
+}
+// Milliseconds from the track start.
+double millisOf(uint32_t position)
+{
+    return ((position >> 8 & 0xff) * 60 + (position >> 16 & 0xff)) * 1000.0 +
+           (position >> 24) * 1000.0 / 75;
+}
+QByteArray withoutSilentFrames(const QByteArray& pcm)
+{
+    QByteArray out;
+    out.reserve(pcm.size());
+    for (qsizetype i = 0; i + 4 <= pcm.size(); i += 4) {
+        if (pcm[i] || pcm[i + 1] || pcm[i + 2] || pcm[i + 3])
+            out.append(pcm.constData() + i, 4);
+    }
+    return out;
+}
+// The monitor drops the first few milliseconds a recording hears (paplay shows it too), so what
+// was heard is disc audio from a point at most this far into it.
+constexpr qsizetype lostLeadIn = bytesPerSecond / 20;
+// Where in `audio` the recording `heard` (silence taken out) starts, if all of it is `audio` from
+// there on, sample for sample; -1 otherwise.
+qsizetype discAudioFrom(const QByteArray& heard, const QByteArray& audio)
+{
+    if (heard.size() < 256)
+        return -1;
+    const qsizetype from =
+        MonitorRecorder::findFrames(audio.left(lostLeadIn + 256), heard.left(256));
+    if (from < 0 || audio.mid(from, heard.size()) != heard)
+        return -1;
+    return from;
+}
+// The stretches of sound in a recording, each as the disc frames it played, [first, end); a
+// stretch that is not the disc's audio, sample for sample, is {-1, -1}.
+std::vector<std::pair<qsizetype, qsizetype>> heardStretches(const QByteArray& raw,
+                                                            const QByteArray& audio)
+{
+    std::vector<std::pair<qsizetype, qsizetype>> stretches;
+    qsizetype i = 0;
+    const auto silentAt = [&](qsizetype at) {
+        return !raw[at] && !raw[at + 1] && !raw[at + 2] && !raw[at + 3];
+    };
+    while (i + 4 <= raw.size()) {
+        if (silentAt(i)) {
+            i += 4;
+            continue;
+        }
+        qsizetype end = i;
+        while (end + 4 <= raw.size() && !silentAt(end))
+            end += 4;
+        const QByteArray stretch = raw.mid(i, end - i);
+        const qsizetype at =
+            stretch.size() >= 64 ? MonitorRecorder::findFrames(audio, stretch.left(64)) : -1;
+        if (at >= 0 && audio.mid(at, stretch.size()) == stretch)
+            stretches.emplace_back(at / 4, (at + stretch.size()) / 4);
+        else
+            stretches.emplace_back(-1, -1);
+        i = end;
+    }
+    return stretches;
+}
+// When a stream starts or is corked, the server rewinds the sink; its monitor then loses or keeps
+// the rewound few milliseconds, so around a start or a pause it is exact to this only.
+constexpr qsizetype monitorLossAtStart = 44100 * 30 / 1000;
+bool waitForStop(CdAudioPlayer& player, int seconds)
+{
+    return QTest::qWaitFor([&] { return player.mode() != CdAudioPlayer::Mode::Playing; },
+                           seconds * 1000);
+}
+} // namespace
+
+class TestCdAudioPlayer : public QObject
+{
+    Q_OBJECT
+
+private:
+    // Three audio tracks: 3 s, 2.5 s and 2 s.
+    TestDisc threeTracks{{{225}, {188}, {150}}};
+
+    void openDisc(CdAudioPlayer& player, const QString& path)
+    {
+        player.setDeviceName(path);
+        player.Open();
+        QCOMPARE(player.mode(), CdAudioPlayer::Mode::Stopped);
+    }
+
+private slots:
+    void initTestCase()
+    {
+        // A fresh null sink starts out far ahead of real time; wait until it has settled.
+        QVERIFY(QTest::qWaitFor(
+            [] {
+                QProcess pactl;
+                pactl.start(QStringLiteral("pactl"),
+                            {QStringLiteral("list"), QStringLiteral("sinks")});
+                pactl.waitForFinished();
+                const QRegularExpressionMatch m =
+                    QRegularExpression(QStringLiteral("Latency: (\\d+) usec"))
+                        .match(QString::fromUtf8(pactl.readAll()));
+                return m.hasMatch() && m.captured(1).toLongLong() < 100000;
+            },
+            15000));
+    }
+
+    void tableOfContents()
+    {
+        CdAudioPlayer player;
+        openDisc(player, threeTracks.cuePath()); // its FILE line names "audio data.bin"
+        QCOMPARE(player.trackCount(), 3);
+        QCOMPARE(player.trackStart(2), tmsf(2, 0, 0));
+        QCOMPARE(player.toc().tracks[1].startLsn, 225);
+        QCOMPARE(player.toc().leadOutLsn, 225 + 188 + 150);
+        QCOMPARE(player.toc().title, QStringLiteral("Test Disc"));
+        QCOMPARE(player.toc().tracks[2].title, QStringLiteral("Track 3"));
+        QCOMPARE(player.Position(), tmsf(1, 0, 0));
+        QCOMPARE(player.Length(), tmsf(3, 0, 2));
+    }
+
+    void notOpen_data()
+    {
+        QTest::addColumn<std::function<void(CdAudioPlayer&)>>("operation");
+        QTest::newRow("Play") << std::function<void(CdAudioPlayer&)>(
+            [](CdAudioPlayer& p) { p.Play(); });
+        QTest::newRow("Pause") << std::function<void(CdAudioPlayer&)>(
+            [](CdAudioPlayer& p) { p.Pause(); });
+        QTest::newRow("Stop") << std::function<void(CdAudioPlayer&)>(
+            [](CdAudioPlayer& p) { p.Stop(); });
+        QTest::newRow("Rewind") << std::function<void(CdAudioPlayer&)>(
+            [](CdAudioPlayer& p) { p.Rewind(); });
+        QTest::newRow("Previous") << std::function<void(CdAudioPlayer&)>(
+            [](CdAudioPlayer& p) { p.Previous(); });
+        QTest::newRow("Next") << std::function<void(CdAudioPlayer&)>(
+            [](CdAudioPlayer& p) { p.Next(); });
+    }
+    void notOpen()
+    {
+        QFETCH(std::function<void(CdAudioPlayer&)>, operation);
+        for (bool closedAfterOpen : {false, true}) {
+            CdAudioPlayer player;
+            if (closedAfterOpen) {
+                openDisc(player, threeTracks.cuePath());
+                player.Close();
+            }
+            try {
+                operation(player);
+                QFAIL("no error raised");
+            } catch (const EMCIDeviceError& error) {
+                QCOMPARE(error.message(), QStringLiteral("No MCI device open"));
+            }
+            player.Close(); // not open: nothing
+            QCOMPARE(player.Position(), 0u);
+        }
+    }
+
+    void openFailures_data()
+    {
+        QTest::addColumn<QString>("device");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("missing device file") << "/dev/no-such-cd"
+                                             << "/dev/no-such-cd: No such file or directory";
+        const QString missingData = threeTracks.directory() + "/missing.cue";
+        QTest::newRow("cue naming a missing data file")
+            << missingData << threeTracks.directory() + "/gone.bin: No such file or directory";
+        QTest::newRow("not a disc image") << threeTracks.directory() + "/junk.cue"
+                                          << "Unknown error code";
+    }
+    void openFailures()
+    {
+        QFETCH(QString, device);
+        QFETCH(QString, message);
+        QFile missing(threeTracks.directory() + "/missing.cue");
+        missing.open(QIODevice::WriteOnly);
+        missing.write("FILE \"gone.bin\" BINARY\n  TRACK 01 AUDIO\n    INDEX 01 00:00:00\n");
+        missing.close();
+        QFile junk(threeTracks.directory() + "/junk.cue");
+        junk.open(QIODevice::WriteOnly);
+        junk.write("this is not a cue sheet\n");
+        junk.close();
+
+        CdAudioPlayer player;
+        player.setDeviceName(device);
+        try {
+            player.Open();
+            QFAIL("Open succeeded");
+        } catch (const EMCIDeviceError& error) {
+            QCOMPARE(error.message(), message);
+        }
+        QVERIFY(!player.isOpen());
+    }
+
+    void playsTrackOneSampleForSample()
+    {
+        MonitorRecorder recorder;
+        QVERIFY(recorder.start());
+        CdAudioPlayer player;
+        openDisc(player, threeTracks.cuePath());
+        player.Play();
+        QCOMPARE(player.mode(), CdAudioPlayer::Mode::Playing);
+        QTest::qWait(2000);
+        player.Stop();
+        const QByteArray heard = recorder.stop();
+        const QByteArray track1 = threeTracks.track(1);
+        const qsizetype at =
+            MonitorRecorder::findFrames(heard, track1.mid(lostLeadIn, bytesPerSecond / 2));
+        QVERIFY2(at >= 0, "track 1 not in what was played");
+        // Before it only silence and the very start of the track; after it the track goes on.
+        QVERIFY(discAudioFrom(withoutSilentFrames(heard.left(at)) + heard.mid(at, bytesPerSecond),
+                              track1) >= 0);
+        QCOMPARE(heard.mid(at, bytesPerSecond), track1.mid(lostLeadIn, bytesPerSecond));
+    }
+
+    void playsWholeDiscBitIdenticalThenStops()
+    {
+        MonitorRecorder recorder;
+        QVERIFY(recorder.start());
+        CdAudioPlayer player;
+        openDisc(player, threeTracks.cuePath());
+        QSignalSpy modes(&player, &CdAudioPlayer::modeChanged);
+        player.Play();
+        QVERIFY(waitForStop(player, 20));
+        QCOMPARE(player.mode(), CdAudioPlayer::Mode::Stopped);
+        QCOMPARE(modes.count(), 1);
+        QCOMPARE(player.Position(), player.Length());
+        QTest::qWait(300);
+        const QByteArray heard = withoutSilentFrames(recorder.stop());
+        const qsizetype from = discAudioFrom(heard, threeTracks.allAudio());
+        QVERIFY2(from >= 0, "not the disc's audio");
+        QCOMPARE(from + heard.size(), threeTracks.allAudio().size());
+
+        // At the end of the medium Play starts again from the start.
+        player.Play();
+        QCOMPARE(player.mode(), CdAudioPlayer::Mode::Playing);
+        QVERIFY(trackOf(player.Position()) == 1);
+        player.Stop();
+        QVERIFY(player.Position() < tmsf(1, 0, 2));
+    }
+
+    void nextWhilePlayingLandsOnFirstSample()
+    {
+        MonitorRecorder recorder;
+        QVERIFY(recorder.start());
+        CdAudioPlayer player;
+        openDisc(player, threeTracks.cuePath());
+        player.Play();
+        QTest::qWait(1000);
+        player.Next();
+        QCOMPARE(player.mode(), CdAudioPlayer::Mode::Playing);
+        QCOMPARE(trackOf(player.Position()), 2);
+        QTest::qWait(1200);
+        player.Stop();
+        const QByteArray heard = recorder.stop();
+        const auto stretches = heardStretches(heard, threeTracks.allAudio());
+        QCOMPARE(stretches.size(), size_t(2));
+        const qsizetype track2 = 225 * 588;
+        // Track 1 from its start, then track 2 from its first sample (as far as the monitor shows).
+        QVERIFY(stretches[0].first >= 0 && stretches[0].first <= monitorLossAtStart);
+        QVERIFY(stretches[0].second > 44100 / 2 && stretches[0].second < track2);
+        QVERIFY2(stretches[1].first >= track2 && stretches[1].first <= track2 + monitorLossAtStart,
+                 qPrintable(QString::number(stretches[1].first - track2)));
+    }
+
+    void pauseAndResumeLeaveNoGapOrRepeat()
+    {
+        MonitorRecorder recorder;
+        QVERIFY(recorder.start());
+        CdAudioPlayer player;
+        openDisc(player, threeTracks.cuePath());
+        player.Pause(); // stopped: nothing
+        QCOMPARE(player.mode(), CdAudioPlayer::Mode::Stopped);
+        player.Play();
+        QTest::qWait(900);
+        player.Pause();
+        QCOMPARE(player.mode(), CdAudioPlayer::Mode::Paused);
+        const uint32_t pausedAt = player.Position();
+        QTest::qWait(600);
+        QCOMPARE(player.Position(), pausedAt);
+        player.Pause();
+        QCOMPARE(player.mode(), CdAudioPlayer::Mode::Playing);
+        QTest::qWait(900);
+        player.Stop();
+        const auto stretches = heardStretches(recorder.stop(), threeTracks.allAudio());
+        QVERIFY(stretches.size() >= 2);
+        // Goes on where it paused: each stretch of sound is the disc's audio, and the next one
+        // takes up where the last left off, but for what the monitor drops or keeps around a
+        // rewind.
+        for (size_t i = 0; i < stretches.size(); ++i) {
+            QVERIFY(stretches[i].first >= 0);
+            if (i > 0) {
+                const qsizetype jump = stretches[i].first - stretches[i - 1].second;
+                QVERIFY2(std::abs(jump) <= monitorLossAtStart, qPrintable(QString::number(jump)));
+            }
+        }
+        QVERIFY(stretches.back().second - stretches.front().first > 44100);
+    }
+
+    void stopSilences()
+    {
+        MonitorRecorder recorder;
+        QVERIFY(recorder.start());
+        CdAudioPlayer player;
+        openDisc(player, threeTracks.cuePath());
+        player.Play();
+        QTest::qWait(800);
+        player.Stop();
+        QCOMPARE(player.mode(), CdAudioPlayer::Mode::Stopped);
+        const qsizetype atStop = recorder.recordedSoFar().size();
+        QTest::qWait(500);
+        const QByteArray heard = recorder.stop();
+        QVERIFY(!MonitorRecorder::isSilent(heard.left(atStop)));
+        // Whatever was on its way when Stop returned was within the output latency; after it,
+        // silence.
+        QVERIFY(MonitorRecorder::isSilent(heard.mid(atStop + bytesPerSecond / 10)));
+        player.Rewind();
+        QCOMPARE(player.Position(), tmsf(1, 0, 0));
+    }
+
+    void positionIsWhatIsHeard()
+    {
+        MonitorRecorder recorder;
+        QVERIFY(recorder.start());
+        CdAudioPlayer player;
+        openDisc(player, threeTracks.cuePath());
+        player.Play();
+        std::vector<std::pair<double, qsizetype>> readings;
+        for (int i = 0; i < 5; ++i) {
+            QTest::qWait(400);
+            readings.emplace_back(millisOf(player.Position()), recorder.recordedSoFar().size());
+        }
+        player.Stop();
+        const QByteArray heard = recorder.stop();
+        const qsizetype found = MonitorRecorder::findFrames(
+            heard, threeTracks.track(1).mid(lostLeadIn, bytesPerSecond / 4));
+        QVERIFY(found >= 0);
+        const qsizetype at = found - lostLeadIn; // where the track's first sample was heard
+        for (const auto& [position, recorded] : readings) {
+            const double streamTime = (recorded - at) * 1000.0 / bytesPerSecond;
+            // 40 ms, plus the one CD frame that TMSF positions are rounded down to.
+            QVERIFY2(
+                std::abs(position - streamTime) <= 40 + 1000.0 / 75,
+                qPrintable(
+                    QStringLiteral("position %1 ms, heard %2 ms").arg(position).arg(streamTime)));
+        }
+    }
+
+    void previousAndNext_data()
+    {
+        QTest::addColumn<int>("track");      // where the disc is
+        QTest::addColumn<bool>("intoTrack"); // more than a second into it
+        QTest::addColumn<bool>("playing");
+        QTest::addColumn<bool>("next");
+        QTest::addColumn<int>("target");
+        for (bool playing : {false, true}) {
+            const char* how = playing ? "playing" : "not playing";
+            QTest::addRow("%s: track 1 start, Previous", how)
+                << 1 << false << playing << false << 1;
+            QTest::addRow("%s: track 1 later, Previous", how) << 1 << true << playing << false << 1;
+            QTest::addRow("%s: track 2 first second, Previous", how)
+                << 2 << false << playing << false << 1;
+            QTest::addRow("%s: track 2 later, Previous", how) << 2 << true << playing << false << 2;
+            QTest::addRow("%s: track 1, Next", how) << 1 << true << playing << true << 2;
+            QTest::addRow("%s: track 2, Next", how) << 2 << false << playing << true << 3;
+            QTest::addRow("%s: last track, Next", how) << 3 << true << playing << true << 3;
+            QTest::addRow("%s: last track start, Previous", how)
+                << 3 << false << playing << false << 2;
+        }
+    }
+    void previousAndNext()
+    {
+        QFETCH(int, track);
+        QFETCH(bool, intoTrack);
+        QFETCH(bool, playing);
+        QFETCH(bool, next);
+        QFETCH(int, target);
+        CdAudioPlayer player;
+        openDisc(player, threeTracks.cuePath());
+        for (int t = 1; t < track; ++t)
+            player.Next();
+        QCOMPARE(player.Position(), tmsf(track, 0, 0));
+        if (intoTrack || playing)
+            player.Play();
+        if (intoTrack) {
+            QVERIFY(QTest::qWaitFor([&] { return millisOf(player.Position()) >= 1100; }, 5000));
+            if (!playing)
+                player.Stop();
+        }
+        QCOMPARE(trackOf(player.Position()), track);
+        if (next)
+            player.Next();
+        else
+            player.Previous();
+        QCOMPARE(trackOf(player.Position()), target);
+        if (playing) {
+            QCOMPARE(player.mode(), CdAudioPlayer::Mode::Playing);
+            QVERIFY(millisOf(player.Position()) < 900);
+        } else {
+            QCOMPARE(player.mode(), CdAudioPlayer::Mode::Stopped);
+            QCOMPARE(player.Position(), tmsf(target, 0, 0));
+        }
+    }
+
+    void dataTrackIsPassedOver()
+    {
+        TestDisc mixed{{{150, false}, {150}, {150}}};
+        MonitorRecorder recorder;
+        QVERIFY(recorder.start());
+        CdAudioPlayer player;
+        openDisc(player, mixed.cuePath());
+        QCOMPARE(player.trackCount(), 3);
+        QVERIFY(!player.toc().tracks[0].audio);
+        QCOMPARE(player.Position(), tmsf(1, 0, 0));
+        player.Play();
+        QVERIFY(waitForStop(player, 20));
+        QCOMPARE(player.Position(), player.Length());
+        QTest::qWait(300);
+        const QByteArray heard = withoutSilentFrames(recorder.stop());
+        const QByteArray audio = mixed.track(2) + mixed.track(3);
+        const qsizetype from = discAudioFrom(heard, audio);
+        QVERIFY(from >= 0);
+        QCOMPARE(from + heard.size(), audio.size());
+    }
+
+    void truncatedDataStopsAtItsEnd()
+    {
+        TestDisc disc{{{300}, {300}, {300}}};
+        MonitorRecorder recorder;
+        QVERIFY(recorder.start());
+        CdAudioPlayer player;
+        openDisc(player, disc.cuePath());
+        player.Play();
+        QTest::qWait(300);
+        QFile::resize(disc.dataPath(), qint64(450) * 2352); // gone from the middle of track 2 on
+        QVERIFY(waitForStop(player, 20));
+        QCOMPARE(player.mode(), CdAudioPlayer::Mode::Stopped);
+        QTest::qWait(300);
+        const QByteArray heard = withoutSilentFrames(recorder.stop());
+        QVERIFY(heard.size() <= qsizetype(450) * 2352);
+        QVERIFY(heard.size() >= qsizetype(300) * 2352);
+        QVERIFY(discAudioFrom(heard, disc.allAudio()) >= 0);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestCdAudioPlayer)
+#include "test_cdaudioplayer.moc"
