@@ -70,6 +70,8 @@ bool CdioDrive::reopen()
     if (!m_cdio)
         return false;
     readToc();
+    if (!m_isImage)
+        cdio_get_media_changed(m_cdio.get()); // the disc just read is no change
     m_nextLsn = -1;
     m_speedSet = false;
     return true;
