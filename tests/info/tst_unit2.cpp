@@ -6,6 +6,7 @@
 #include "player/timage.h"
 #include "player/tlabel.h"
 #include "player/unit1.h"
+#include "tests/support/discimages.h"
 #include "tests/support/xinput.h"
 
 #include <QApplication>
@@ -174,11 +175,9 @@ private slots:
         QVERIFY(m_dir.isValid());
         QVERIFY2(!qEnvironmentVariableIsEmpty("DISPLAY"), "run inside scripts/with-test-session");
 
-        // A one-second silent disc for the player window.
-        writeFile(m_dir.filePath("silence.bin"), QByteArray(75 * 2352, '\0'));
-        writeFile(m_dir.filePath("silence.cue"),
-                  "FILE \"silence.bin\" BINARY\n  TRACK 01 AUDIO\n    INDEX 01 00:00:00\n");
-        qputenv("BROLT_CD_DEVICE", QFile::encodeName(m_dir.filePath("silence.cue")));
+        const QString disc = DiscImages::path(QStringLiteral("three-tracks.cue"));
+        QVERIFY2(QFile::exists(disc), qPrintable(disc));
+        qputenv("BROLT_CD_DEVICE", QFile::encodeName(disc));
 
         const QString opener = m_dir.filePath("opener");
         QVERIFY(QDir().mkpath(opener));
