@@ -5,11 +5,13 @@
 #include "tests/cd_audio/testdisc.h"
 #include "tests/support/monitorrecorder.h"
 
+#include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTest>
+#include <csignal>
 #include <functional>
 
 namespace {
@@ -460,6 +462,60 @@ private slots:
         QVERIFY(heard.size() <= qsizetype(450) * 2352);
         QVERIFY(heard.size() >= qsizetype(300) * 2352);
         QVERIFY(discAudioFrom(heard, disc.allAudio()) >= 0);
+    }
+
+    // Last: it leaves the session's server restarted without its low-latency recorder.
+    void soundServerKilledAndBack()
+    {
+        const QString session = qEnvironmentVariable("BROLT_TEST_SESSION");
+        if (session.isEmpty())
+            QSKIP("needs scripts/with-test-session");
+        TestDisc longDisc{{{1500}, {1500}}}; // 20 s each
+        CdAudioPlayer player;
+        openDisc(player, longDisc.cuePath());
+        player.Play();
+        QVERIFY(QTest::qWaitFor([&] { return millisOf(player.Position()) >= 500; }, 5000));
+
+        // The session's server, found by the socket only it listens on.
+        qint64 server = 0;
+        for (const QString& pid : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+            QFile cmdline(QStringLiteral("/proc/%1/cmdline").arg(pid));
+            if (cmdline.open(QIODevice::ReadOnly)) {
+                const QByteArray args = cmdline.readAll();
+                if (args.startsWith("pulseaudio") &&
+                    args.contains((session + "/pulse.socket").toUtf8()))
+                    server = pid.toLongLong();
+            }
+        }
+        QVERIFY(server > 0);
+        QVERIFY(::kill(pid_t(server), SIGKILL) == 0);
+        QTest::qWait(1500);
+        // Without a server the disc plays on silently: the position keeps time.
+        QCOMPARE(player.mode(), CdAudioPlayer::Mode::Playing);
+        const double silentAt = millisOf(player.Position());
+        QVERIFY2(silentAt >= 1500, qPrintable(QString::number(silentAt)));
+
+        QVERIFY(QProcess::startDetached(session + "/start-pulse", {}));
+        QVERIFY(QTest::qWaitFor(
+            [] {
+                QProcess pactl;
+                pactl.setStandardOutputFile(QProcess::nullDevice());
+                pactl.setStandardErrorFile(QProcess::nullDevice());
+                pactl.start(QStringLiteral("pactl"), {QStringLiteral("info")});
+                return pactl.waitForFinished() && pactl.exitCode() == 0;
+            },
+            5000));
+        MonitorRecorder recorder;
+        QVERIFY(recorder.start());
+        // Back by itself: the disc is heard again, from where the clock had got to.
+        QVERIFY(QTest::qWaitFor(
+            [&] { return !MonitorRecorder::isSilent(recorder.recordedSoFar()); }, 10000));
+        QTest::qWait(500);
+        player.Stop();
+        const auto stretches = heardStretches(recorder.stop(), longDisc.allAudio());
+        QVERIFY(!stretches.empty());
+        QVERIFY(stretches.front().first >= 0);
+        QVERIFY(stretches.front().first > qsizetype(silentAt * 44.1));
     }
 };
 
