@@ -1,0 +1,191 @@
+// Figures for the CD audio device, printed, not asserted. Run inside scripts/with-test-session:
+//   CPU time per second of audio beside paplay streaming the same PCM, wakeups per second while
+//   stopped and while playing, time from Play to the first sample the server plays, and from
+//   Pause to silence.
+#include "player/cd_audio/cdaudioplayer.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <cstdio>
+#include <random>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+
+extern char** environ;
+
+namespace {
+constexpr int seconds = 8;
+
+double cpuSeconds()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_utime.tv_sec + usage.ru_stime.tv_sec +
+           (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+long contextSwitches()
+{
+    long total = 0;
+    for (const QString& task :
+         QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile status(QStringLiteral("/proc/self/task/%1/status").arg(task));
+        if (!status.open(QIODevice::ReadOnly))
+            continue;
+        for (const QByteArray& line : status.readAll().split('\n')) {
+            if (line.startsWith("voluntary_ctxt_switches:") ||
+                line.startsWith("nonvoluntary_ctxt_switches:"))
+                total += line.mid(line.indexOf(':') + 1).trimmed().toLong();
+        }
+    }
+    return total;
+}
+
+// The event loop with nothing to do for `ms` (QTest::qWait would wake every few milliseconds).
+void idle(int ms)
+{
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+// What the readout timer does: one Position a second.
+void idleWithReadout(CdAudioPlayer& player, int ms)
+{
+    QTimer readout;
+    QObject::connect(&readout, &QTimer::timeout, [&] { player.Position(); });
+    readout.start(1000);
+    idle(ms);
+}
+
+double paplayCpu(const QString& raw)
+{
+    const QByteArray path = raw.toLocal8Bit();
+    const char* argv[] = {"paplay",       "--raw",          "--format=s16le", "--rate=44100",
+                          "--channels=2", path.constData(), nullptr};
+    pid_t pid = 0;
+    if (posix_spawnp(&pid, "paplay", nullptr, nullptr, const_cast<char**>(argv), environ) != 0)
+        return -1;
+    int status = 0;
+    rusage usage{};
+    wait4(pid, &status, 0, &usage);
+    return usage.ru_utime.tv_sec + usage.ru_stime.tv_sec +
+           (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+// The monitor, read as it comes: when the first sound came, and when sound last stopped.
+class Listener
+{
+public:
+    Listener()
+    {
+        m_parec.start(QStringLiteral("parec"),
+                      {"-d", qEnvironmentVariable("BROLT_TEST_SINK", "brolt_test") + ".monitor",
+                       "--raw", "--format=s16le", "--rate=44100", "--channels=2",
+                       "--latency-msec=5"});
+        m_parec.waitForStarted();
+        QTest::qWait(300);
+        QObject::connect(&m_parec, &QProcess::readyReadStandardOutput, [this] {
+            const QByteArray data = m_parec.readAllStandardOutput();
+            const bool sound = data.count('\0') != data.size();
+            if (sound && !m_soundAt.isValid())
+                m_soundAt.start();
+            if (sound)
+                m_lastSound.start();
+        });
+    }
+    ~Listener()
+    {
+        m_parec.terminate();
+        m_parec.waitForFinished();
+    }
+    QElapsedTimer m_soundAt;
+    QElapsedTimer m_lastSound;
+
+private:
+    QProcess m_parec;
+};
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    QTemporaryDir dir;
+    const QString raw = dir.filePath(QStringLiteral("disc.bin"));
+    {
+        QFile data(raw);
+        data.open(QIODevice::WriteOnly);
+        std::mt19937 noise(7);
+        QByteArray bytes(qsizetype(seconds + 2) * 75 * 2352, Qt::Uninitialized);
+        for (char& b : bytes)
+            b = char(noise() >> 8);
+        data.write(bytes);
+        QFile cue(dir.filePath(QStringLiteral("disc.cue")));
+        cue.open(QIODevice::WriteOnly);
+        cue.write("FILE \"disc.bin\" BINARY\n  TRACK 01 AUDIO\n    INDEX 01 00:00:00\n");
+    }
+
+    CdAudioPlayer player;
+    player.setDeviceName(dir.filePath(QStringLiteral("disc.cue")));
+    player.Open();
+
+    // Stopped: only the readout's ticks.
+    idle(500);
+    long switches = contextSwitches();
+    idleWithReadout(player, 5000);
+    std::printf("wakeups stopped:  %.2f /s\n", (contextSwitches() - switches) / 5.0);
+
+    // Playing.
+    double cpu = cpuSeconds();
+    switches = contextSwitches();
+    QElapsedTimer played;
+    played.start();
+    player.Play();
+    idleWithReadout(player, seconds * 1000);
+    const double ours = (cpuSeconds() - cpu) / (played.elapsed() / 1000.0);
+    std::printf("wakeups playing:  %.2f /s\n",
+                (contextSwitches() - switches) / (played.elapsed() / 1000.0));
+    player.Stop();
+    player.Rewind();
+
+    QFile::resize(raw, qint64(seconds) * 44100 * 4);
+    const double theirs = paplayCpu(raw) / seconds;
+    std::printf("cpu per second of audio: ours %.2f ms, paplay %.2f ms (ratio %.2f)\n", ours * 1000,
+                theirs * 1000, theirs > 0 ? ours / theirs : 0.0);
+
+    // Play to first sample, Pause to silence (the monitor adds its own few ms).
+    double startTotal = 0, pauseTotal = 0;
+    constexpr int rounds = 5;
+    for (int i = 0; i < rounds; ++i) {
+        Listener listener;
+        QElapsedTimer clicked;
+        clicked.start();
+        player.Play();
+        if (!QTest::qWaitFor([&] { return listener.m_soundAt.isValid(); }, 5000))
+            std::printf("no sound heard\n");
+        const double start = clicked.elapsed() - listener.m_soundAt.elapsed();
+        QTest::qWait(700);
+        clicked.start();
+        player.Pause();
+        QTest::qWait(600);
+        const double pause = clicked.elapsed() - listener.m_lastSound.elapsed();
+        std::printf("round %d: play to first sample %.0f ms, pause to silence %.0f ms\n", i + 1,
+                    start, pause);
+        startTotal += start;
+        pauseTotal += pause;
+        player.Stop();
+        player.Rewind();
+    }
+    std::printf("average: play to first sample %.0f ms, pause to silence %.0f ms\n",
+                startTotal / rounds, pauseTotal / rounds);
+    player.Close();
+    return 0;
+}
