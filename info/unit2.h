@@ -37,8 +37,8 @@ public:
     static constexpr const char* MakerGroupPage = "https://zbq-zovozerivador.example/";
     static constexpr const char* MakerPage = "https://zorvik.example/";
     static constexpr const char* TemraRudedaPage = "https://temra-rudeda.example/";
-    static constexpr const char* PartnerSite = "rudeda-pals.example";
-    static constexpr const char* PartnerPage = "https://rudeda-pals.example/";
+    static constexpr const char* PartnerSite = "cd-friends.example";
+    static constexpr const char* PartnerPage = "https://cd-friends.example/";
 
     // The layout this window is built from.
     WindowDescription description();

@@ -129,10 +129,20 @@ class TestInformationWindow : public QObject
         return m_form2->findChild<QPushButton*>(name);
     }
 
+    // xdotool's synchronous move waits for a motion that never comes when the pointer is
+    // already there, so it first steps off the target.
+    static bool moveTo(QPoint global)
+    {
+        const QPoint off = global + QPoint(1, 1);
+        return XInput::run({"mousemove", QString::number(off.x()), QString::number(off.y())}) &&
+               XInput::moveTo(global);
+    }
+
     // Clicks the middle of a control, placed by where the X server has its window.
     static bool clickOn(const QWidget* window, const QWidget* control)
     {
-        return XInput::click(xwininfo(window).client.topLeft() + control->geometry().center());
+        return moveTo(xwininfo(window).client.topLeft() + control->geometry().center()) &&
+               XInput::run({"click", "1"});
     }
 
     void clickAbout() { QVERIFY(clickOn(m_form1.get(), m_form1->Button3)); }
@@ -255,6 +265,9 @@ private slots:
         QVERIFY(m_form2->Label4->caption().isEmpty());
         QCOMPARE(m_form2->Label4->width(), 0);
         for (QPushButton* b : m_form2->findChildren<QPushButton*>()) {
+            // Every caption fits inside its button's frame.
+            QVERIFY2(b->fontMetrics().horizontalAdvance(b->text()) <= b->width() - 4,
+                     qPrintable(b->text()));
             QVERIFY(!b->isDefault());
             QVERIFY(!b->autoDefault());
             QVERIFY(!b->text().contains(QLatin1Char('&')));
@@ -340,7 +353,7 @@ private slots:
             << "Button2" << QByteArray("https://zbq-zovozerivador.example/");
         QTest::newRow("maker") << "Button3" << QByteArray("https://zorvik.example/");
         QTest::newRow("Temra Rudeda") << "Button4" << QByteArray("https://temra-rudeda.example/");
-        QTest::newRow("partner") << "Button5" << QByteArray("https://rudeda-pals.example/");
+        QTest::newRow("partner") << "Button5" << QByteArray("https://cd-friends.example/");
     }
 
     void linkButtonsOpenTheirPagesOncePerClick()
@@ -494,7 +507,7 @@ private slots:
             m_form2->Image1->setPicture(QPixmap::fromImage(picture));
         }
 
-        QVERIFY(XInput::moveTo({5, 1000}));
+        QVERIFY(moveTo({5, 1000}));
         QTRY_VERIFY(isTopOfItsWindow(m_form2.get()));
         const QRect client = xwininfo(m_form2.get()).client;
         QCOMPARE(client.size(), QSize(326, 297));
