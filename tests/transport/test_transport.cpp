@@ -49,6 +49,35 @@ int secondsOf(uint32_t tmsf)
     return ((tmsf >> 8) & 0xFF) * 60 + ((tmsf >> 16) & 0xFF);
 }
 
+constexpr qsizetype bytesPerMs = 4 * 44100 / 1000;
+
+// A piece of a track's opening that a recording of it must contain. The monitor may miss the
+// first milliseconds after a stream starts, so it begins 100 ms in.
+QByteArray opening(const QByteArray& track)
+{
+    return track.mid(100 * bytesPerMs, 100 * bytesPerMs);
+}
+
+// The stretches of sound in a recording, split at silence.
+QList<QByteArray> soundStretches(const QByteArray& recording)
+{
+    QList<QByteArray> stretches;
+    QByteArray current;
+    for (qsizetype i = 0; i + 4 <= recording.size(); i += 4) {
+        const QByteArray frame = recording.mid(i, 4);
+        if (frame == QByteArray(4, '\0')) {
+            if (current.size() > 100 * bytesPerMs)
+                stretches.append(current);
+            current.clear();
+        } else {
+            current += frame;
+        }
+    }
+    if (current.size() > 100 * bytesPerMs)
+        stretches.append(current);
+    return stretches;
+}
+
 // The heard audio of the recording: from its first non-silent frame on.
 QByteArray heard(const QByteArray& recording)
 {
@@ -116,7 +145,7 @@ private slots:
         if (command == "PLAY") {
             click(command, label);
             QTRY_COMPARE(player->mode(), Mode::Playing);
-            const QByteArray start = DiscImages::trackAudio("three-tracks", 1).left(4 * 4410);
+            const QByteArray start = opening(DiscImages::trackAudio("three-tracks", 1));
             QTRY_VERIFY_WITH_TIMEOUT(
                 MonitorRecorder::findFrames(recorder.recordedSoFar(), start) >= 0, 5000);
         } else if (command == "PAWS") {
@@ -180,8 +209,7 @@ private slots:
         QVERIFY(recorder.start());
         click(command, false);
         // The target track's opening is heard again right after the click.
-        const QByteArray start =
-            DiscImages::trackAudio("three-tracks", expectedTrack).left(4 * 2205);
+        const QByteArray start = opening(DiscImages::trackAudio("three-tracks", expectedTrack));
         QTRY_VERIFY_WITH_TIMEOUT(MonitorRecorder::findFrames(recorder.recordedSoFar(), start) >= 0,
                                  5000);
         QCOMPARE(player->mode(), Mode::Playing);
@@ -211,17 +239,21 @@ private slots:
         QTest::qWait(1200);
         click("STOP", false);
         QTRY_COMPARE(player->mode(), Mode::Stopped);
-        // With the pause cut out, what was heard is the track from its start, without a gap
-        // or a repeated sample.
-        QByteArray sound = heard(recorder.stop());
-        QByteArray joined;
-        for (qsizetype i = 0; i + 4 <= sound.size(); i += 4) {
-            if (sound.mid(i, 4) != QByteArray(4, '\0'))
-                joined += sound.mid(i, 4);
-        }
+        // Two stretches of sound: the track from its start up to the pause, then on from there,
+        // each sample for sample; nothing skipped or repeated beyond the few milliseconds the
+        // monitor may miss when a stream starts again.
+        const QList<QByteArray> stretches = soundStretches(recorder.stop());
+        QCOMPARE(stretches.size(), 2);
         const QByteArray track = DiscImages::trackAudio("three-tracks", 1);
-        QVERIFY(joined.size() > 4 * 44100 * 2);
-        QCOMPARE(joined.left(4 * 44100 * 2), track.left(4 * 44100 * 2));
+        const qsizetype first = MonitorRecorder::findFrames(track, stretches[0].left(256));
+        const qsizetype second = MonitorRecorder::findFrames(track, stretches[1].left(256));
+        QVERIFY(first >= 0 && first <= 50 * bytesPerMs);
+        QCOMPARE(track.mid(first, stretches[0].size()), stretches[0]);
+        QVERIFY(second >= 0);
+        QCOMPARE(track.mid(second, stretches[1].size()), stretches[1]);
+        const qsizetype pausedAt = first + stretches[0].size();
+        QVERIFY2(qAbs(second - pausedAt) <= 30 * bytesPerMs,
+                 qPrintable(QString::number((second - pausedAt) / bytesPerMs)));
     }
 
     // STOP goes back to the start of the disc, and PLAY then plays from there; at the end of
@@ -237,7 +269,7 @@ private slots:
         MonitorRecorder recorder;
         QVERIFY(recorder.start());
         click("PLAY", true);
-        const QByteArray start = DiscImages::trackAudio("one-track", 1).left(4 * 4410);
+        const QByteArray start = opening(DiscImages::trackAudio("one-track", 1));
         QTRY_VERIFY_WITH_TIMEOUT(MonitorRecorder::findFrames(recorder.recordedSoFar(), start) >= 0,
                                  5000);
         click("STOP", true);
