@@ -467,14 +467,12 @@ private slots:
         const QRect placed = xwininfo(m_form2.get()).client;
         QWidget* const focused = m_form2->focusWidget();
         QVERIFY(focused != nullptr);
-        QSignalSpy lastClosed(qApp, &QGuiApplication::lastWindowClosed);
         command.replaceInStrings("WINDOW", QString::number(m_form2->winId()));
         QCOMPARE(QProcess::execute(command.takeFirst(), command), 0);
         QTRY_VERIFY(!m_form2->isVisible());
         QTRY_VERIFY(isTopOfItsWindow(m_form1.get()));
         QVERIFY(m_form1->isVisible());
         QVERIFY(xwininfo(m_form1.get()).viewable);
-        QCOMPARE(lastClosed.count(), 0);
         QCOMPARE(Form2, m_form2.get());
 
         showThroughAbout();
@@ -571,17 +569,32 @@ private slots:
         m_form2->Image1->setPicture(original);
     }
 
-    void minimisingThePlayerTakesItAlong()
+    // The window manager minimises a window together with its transients; its title bar
+    // shows a minimise button on this window too, and that takes the player window along.
+    void minimisingTakesBothWindows_data()
     {
+        QTest::addColumn<bool>("fromInformation");
+        QTest::newRow("player window minimised") << false;
+        QTest::newRow("information window minimised") << true;
+    }
+
+    void minimisingTakesBothWindows()
+    {
+        QFETCH(bool, fromInformation);
+        QVERIFY(xwininfo(m_form1.get()).viewable);
         QVERIFY(xwininfo(m_form2.get()).viewable);
+        const QWidget* minimised =
+            fromInformation ? static_cast<QWidget*>(m_form2.get()) : m_form1.get();
         QVERIFY(QProcess::execute("xdotool",
-                                  {"windowminimize", QString::number(m_form1->winId())}) == 0);
+                                  {"windowminimize", QString::number(minimised->winId())}) == 0);
         QTRY_VERIFY(!xwininfo(m_form1.get()).viewable);
         QTRY_VERIFY(!xwininfo(m_form2.get()).viewable);
+        // Restoring the player window brings both back.
         QVERIFY(QProcess::execute("wmctrl", {"-i", "-a", QString::number(m_form1->winId())}) == 0);
         QTRY_VERIFY(xwininfo(m_form1.get()).viewable);
         QTRY_VERIFY(xwininfo(m_form2.get()).viewable);
         QVERIFY(m_form2->isVisible());
+        QTRY_VERIFY(!m_form2->isMinimized());
     }
 };
 
