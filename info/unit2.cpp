@@ -101,21 +101,24 @@ TForm2::TForm2()
     Form2 = this;
     const WindowDescription layout = description();
     WindowBuilder(this, layout).build();
-    // The desktop tells a window that belongs to another (no taskbar entry of its own, minimised
-    // along with it) only for secondary window kinds; a plain QWidget with the dialog kind has
-    // none of a dialog's behaviour (no Esc, no default button, not modal).
+    // Qt tells the window manager that a window belongs to another (WM_TRANSIENT_FOR: no
+    // taskbar entry of its own, minimised along with it) only for secondary kinds such as
+    // dialogs. As a plain QWidget of that kind it has none of QDialog's ways: no Esc, no default
+    // button, no modality.
     setWindowFlags((windowFlags() & ~Qt::WindowType_Mask) | Qt::Dialog);
     // Only the player window ends the program when it closes; closing this one hides it.
     setAttribute(Qt::WA_QuitOnClose, false);
     m_focusedButton = Button2;
-    connect(qApp, &QApplication::focusChanged, this,
-            [this](QWidget*, QWidget* now) { noteFocus(now); });
+    m_focusWatch = connect(qApp, &QApplication::focusChanged, this,
+                           [this](QWidget*, QWidget* now) { noteFocus(now); });
     if (layout.window.visible)
         show();
 }
 
 TForm2::~TForm2()
 {
+    // The base class hides the window as it goes, which moves the focus.
+    disconnect(m_focusWatch);
     if (Form2 == this)
         Form2 = nullptr;
 }

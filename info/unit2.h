@@ -59,6 +59,7 @@ private:
 
     // The button that gets the focus when the window becomes active.
     QPointer<QPushButton> m_focusedButton;
+    QMetaObject::Connection m_focusWatch;
 };
 
 extern TForm2* Form2;
