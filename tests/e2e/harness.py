@@ -98,7 +98,8 @@ class Player:
     def click(self, window, x, y, button=1, repeat=1):
         """Clicks at client coordinates of the window."""
         g = Geometry(window)
-        run("xdotool", "mousemove", "--sync", str(g.x + x), str(g.y + y))
+        # No --sync: it hangs when the pointer is already there; the server keeps the events' order.
+        run("xdotool", "mousemove", str(g.x + x), str(g.y + y))
         run("xdotool", "click", "--repeat", str(repeat), "--delay", "60", str(button))
 
     def key(self, window, *keys):

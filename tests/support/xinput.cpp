@@ -10,7 +10,9 @@ bool XInput::run(const QStringList& args)
 
 bool XInput::moveTo(QPoint global)
 {
-    return run({"mousemove", "--sync", QString::number(global.x()), QString::number(global.y())});
+    // No --sync: it waits for a motion that never comes when the pointer is already there. The
+    // server keeps the order of the events, so a click after this lands at the new place.
+    return run({"mousemove", QString::number(global.x()), QString::number(global.y())});
 }
 
 bool XInput::click(QPoint global, int button)
