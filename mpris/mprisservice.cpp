@@ -1,5 +1,6 @@
 #include "mpris/mprisservice.h"
 
+#include "app/deferrederror.h"
 #include "app/exception.h"
 #include "mpris/mprisplayeradaptor.h"
 #include "mpris/mprisrootadaptor.h"
@@ -98,9 +99,7 @@ void MprisService::run(const QDBusMessage& call, void (TForm1::*handler)(QObject
         m_connection.send(call.createErrorReply(errorName(error), errorText(error)));
         // Raised again from an event of its own, the error meets the application's central catch
         // exactly as a click's error does, after the caller has its answer.
-        QMetaObject::invokeMethod(
-            this, [raised = std::current_exception()] { std::rethrow_exception(raised); },
-            Qt::QueuedConnection);
+        DeferredError::raiseLater(this, std::current_exception());
     }
     if (!m_busName.isEmpty())
         refresh();

@@ -1,5 +1,6 @@
 #include "player/windowbuilder.h"
 
+#include "app/deferrederror.h"
 #include "app/eoutofresources.h"
 #include "player/buttonkeyboard.h"
 #include "player/fontcatalog.h"
@@ -177,10 +178,14 @@ void WindowBuilder::bindHandler(QObject* source, const ControlDescription& contr
         return;
     const QMetaMethod slot = handlerSlot(control.handler);
     QWidget* window = m_window;
-    // The handler runs directly in the event's dispatch, so what it raises reaches the
-    // application's error display.
+    // The handler runs directly in the event's dispatch; what it raises ends it and goes on to
+    // the application's error display.
     auto run = [window, slot, source] {
-        slot.invoke(window, Qt::DirectConnection, Q_ARG(QObject*, source));
+        try {
+            slot.invoke(window, Qt::DirectConnection, Q_ARG(QObject*, source));
+        } catch (...) {
+            DeferredError::raiseLater(window, std::current_exception());
+        }
     };
     if (auto* graphic = qobject_cast<TGraphicControl*>(source))
         QObject::connect(graphic, &TGraphicControl::clicked, window, run);

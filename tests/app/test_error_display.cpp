@@ -1,3 +1,4 @@
+#include "app/deferrederror.h"
 #include "app/emcideviceerror.h"
 #include "app/tapplication.h"
 #include "tests/support/messageboxwatcher.h"
@@ -57,9 +58,14 @@ private slots:
         auto* button = new QPushButton(QStringLiteral("Fail"), &window);
         button->setGeometry(10, 10, 80, 30);
         int clicks = 0;
+        // As the windows bind their handlers: a click's error is raised again past the button.
         connect(button, &QPushButton::clicked, this, [&] {
             ++clicks;
-            throw EMCIDeviceError(QStringLiteral("No MCI device open"));
+            try {
+                throw EMCIDeviceError(QStringLiteral("No MCI device open"));
+            } catch (...) {
+                DeferredError::raiseLater(&window, std::current_exception());
+            }
         });
         window.resize(200, 100);
         window.show();

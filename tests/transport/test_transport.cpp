@@ -230,6 +230,7 @@ private slots:
         QVERIFY(recorder.start());
         click("PLAY", false);
         QTRY_COMPARE(player->mode(), Mode::Playing);
+        QTRY_VERIFY(!heard(recorder.recordedSoFar()).isEmpty());
         QTest::qWait(1200);
         click("PAWS", false);
         QTRY_COMPARE(player->mode(), Mode::Paused);
