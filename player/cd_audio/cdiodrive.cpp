@@ -54,9 +54,12 @@ QString CdioDrive::open(const QString& deviceName)
         m_openPath = m_link.prepare(path, &error);
         if (m_openPath.isEmpty())
             return error;
+    } else if (m_isImage && info.suffix().compare(QLatin1String("toc"), Qt::CaseInsensitive) == 0) {
+        m_openPath = m_tocPaths.prepare(path);
     }
     if (!reopen()) {
         m_link.release();
+        m_tocPaths.release();
         return QStringLiteral("Unknown error code");
     }
     return {};
@@ -116,6 +119,7 @@ void CdioDrive::close()
     m_paranoia.reset();
     m_cdio.reset();
     m_link.release();
+    m_tocPaths.release();
     m_toc = DiscToc();
     m_status = Status::NoDisc;
 }

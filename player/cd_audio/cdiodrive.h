@@ -3,6 +3,7 @@
 #include "player/cd_audio/cddrive.h"
 #include "player/cd_audio/cuedatalink.h"
 #include "player/cd_audio/paranoiareader.h"
+#include "player/cd_audio/tocdatapaths.h"
 
 #include <cdio/cdio.h>
 #include <memory>
@@ -38,6 +39,7 @@ private:
     QString m_openPath;
     bool m_isImage = false;
     CueDataLink m_link;
+    TocDataPaths m_tocPaths;
     std::unique_ptr<CdIo_t, CdioDestroy> m_cdio;
     std::unique_ptr<ParanoiaReader> m_paranoia;
     DiscToc m_toc;

@@ -65,7 +65,7 @@ def frame_extents(window):
 class Player:
     """The program under test, started on a disc image or device."""
 
-    def __init__(self, device=None, env=None, args=()):
+    def __init__(self, device=None, env=None, args=(), cwd=None):
         self.env = dict(os.environ)
         if device is None:
             self.env.pop("BROLT_CD_DEVICE", None)
@@ -74,7 +74,7 @@ class Player:
         self.env.update(env or {})
         self.stderr_file = tempfile.TemporaryFile(mode="w+")
         self.process = subprocess.Popen([PLAYER, *args], env=self.env, stdin=subprocess.DEVNULL,
-                                        stdout=subprocess.DEVNULL, stderr=self.stderr_file)
+                                        stdout=subprocess.DEVNULL, stderr=self.stderr_file, cwd=cwd)
 
     @property
     def pid(self):

@@ -24,8 +24,10 @@ def test_no_device_shows_only_the_application_error_box():
         assert not find_windows(TITLE, player.pid)
 
 
-def test_good_image_opens_the_player_window_and_closing_it_ends_with_0():
-    with Player(GOOD_DISC) as player:
+# Started from another folder than the image's: the image's own references must still resolve.
+@pytest.mark.parametrize("image", ["three-tracks.cue", "three-tracks.toc", "renamed.cue"])
+def test_good_image_opens_the_player_window_and_closing_it_ends_with_0(image):
+    with Player(DISCS / image, cwd="/") as player:
         window = player.window(TITLE)
         geometry = Geometry(window)
         assert (geometry.width, geometry.height) == (334, 265)
