@@ -1,7 +1,7 @@
 // Figures for the CD audio device, printed, not asserted. Run inside scripts/with-test-session:
 //   CPU time per second of audio beside paplay streaming the same PCM, wakeups per second while
-//   stopped and while playing, time from Play to the first sample the server plays, and from
-//   Pause to silence.
+//   stopped and while playing, time from Play to the first sample the server plays, from
+//   Pause to silence, and the readout's error against the position heard, at the readout's ticks.
 #include "player/cd_audio/cdaudioplayer.h"
 
 #include <QCoreApplication>
@@ -13,6 +13,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <random>
 #include <spawn.h>
@@ -100,8 +102,36 @@ public:
                 m_soundAt.start();
             if (sound)
                 m_lastSound.start();
+            if (sound && m_firstSoundByte < 0)
+                m_firstSoundByte = m_bytes + firstNonZero(data);
+            m_bytes += data.size();
+            // The earliest arrival bounds the monitor's own delay: when byte 0 was played.
+            const double start = m_clock.nsecsElapsed() / 1e9 - m_bytes / 4 / 44100.0;
+            if (m_startSeconds > start)
+                m_startSeconds = start;
         });
+        m_clock.start();
     }
+    static qint64 firstNonZero(const QByteArray& data)
+    {
+        for (qsizetype i = 0; i < data.size(); ++i)
+            if (data[i] != '\0')
+                return i & ~qsizetype(3);
+        return 0;
+    }
+    // Seconds of sound heard by now since the first sound, or -1 before it.
+    double heardSeconds()
+    {
+        m_parec.waitForReadyRead(0);
+        QCoreApplication::processEvents();
+        if (m_firstSoundByte < 0)
+            return -1;
+        return m_clock.nsecsElapsed() / 1e9 - m_startSeconds - m_firstSoundByte / 4 / 44100.0;
+    }
+    QElapsedTimer m_clock;
+    qint64 m_bytes = 0;
+    qint64 m_firstSoundByte = -1;
+    double m_startSeconds = 1e300;
     ~Listener()
     {
         m_parec.terminate();
@@ -186,6 +216,36 @@ int main(int argc, char** argv)
     }
     std::printf("average: play to first sample %.0f ms, pause to silence %.0f ms\n",
                 startTotal / rounds, pauseTotal / rounds);
+
+    // The readout against what is heard, at the readout's once-a-second ticks from Play on.
+    {
+        Listener listener;
+        player.Play();
+        QElapsedTimer sinceClick;
+        sinceClick.start();
+        double total = 0, worst = 0;
+        int ticks = 0;
+        QTimer readout;
+        QEventLoop loop;
+        QObject::connect(&readout, &QTimer::timeout, [&] {
+            const uint32_t position = player.Position();
+            const double heard = listener.heardSeconds();
+            if (heard < 0)
+                return;
+            const double shown =
+                ((position >> 8) & 0xFF) * 60 + ((position >> 16) & 0xFF) + (position >> 24) / 75.0;
+            const double error = std::abs(shown - heard) * 1000;
+            std::printf("tick %d: readout %.3f s, heard %.3f s\n", ticks + 1, shown, heard);
+            total += error;
+            worst = std::max(worst, error);
+            if (++ticks == seconds - 2) // the shortened disc lasts `seconds`
+                loop.quit();
+        });
+        readout.start(1000);
+        loop.exec();
+        std::printf("readout error: %.1f %.1f\n", total / ticks, worst);
+        player.Stop();
+    }
     player.Close();
     return 0;
 }
