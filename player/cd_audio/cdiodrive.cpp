@@ -55,7 +55,10 @@ QString CdioDrive::open(const QString& deviceName)
         if (m_openPath.isEmpty())
             return error;
     } else if (m_isImage && info.suffix().compare(QLatin1String("toc"), Qt::CaseInsensitive) == 0) {
-        m_openPath = m_tocPaths.prepare(path);
+        QString error;
+        m_openPath = m_tocPaths.prepare(path, &error);
+        if (m_openPath.isEmpty())
+            return error;
     }
     if (!reopen()) {
         m_link.release();

@@ -1,11 +1,10 @@
 #include "player/cd_audio/cuedatalink.h"
 
+#include "player/cd_audio/imagedatafile.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <cerrno>
-#include <cstring>
-#include <sys/stat.h>
 
 QString CueDataLink::dataFileOf(const QString& cuePath)
 {
@@ -40,12 +39,8 @@ QString CueDataLink::prepare(const QString& cuePath, QString* error)
     const QString dataFile = dataFileOf(cuePath);
     if (dataFile.isEmpty())
         return cuePath; // libcdio says what it thinks of it
-    struct stat st
-    {
-    };
-    if (::stat(QFile::encodeName(dataFile).constData(), &st) != 0) {
-        *error =
-            QStringLiteral("%1: %2").arg(dataFile, QString::fromLocal8Bit(std::strerror(errno)));
+    if (const QString problem = ImageDataFile::problem(dataFile, true); !problem.isEmpty()) {
+        *error = problem;
         return {};
     }
     const QFileInfo cue(cuePath);

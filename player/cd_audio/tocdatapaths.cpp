@@ -1,11 +1,13 @@
 #include "player/cd_audio/tocdatapaths.h"
 
+#include "player/cd_audio/imagedatafile.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
 
-QString TocDataPaths::prepare(const QString& tocPath)
+QString TocDataPaths::prepare(const QString& tocPath, QString* error)
 {
     release();
     QFile toc(tocPath);
@@ -25,6 +27,11 @@ QString TocDataPaths::prepare(const QString& tocPath)
         const QString name = match.captured(2);
         QString replacement = match.captured(0);
         const QString absolute = folder.absoluteFilePath(name);
+        // A missing file is libcdio's to report; what it would wait on for ever is ours.
+        if (const QString problem = ImageDataFile::problem(absolute, false); !problem.isEmpty()) {
+            *error = problem;
+            return {};
+        }
         if (!QFileInfo(name).isAbsolute() && !absolute.contains(u'"') &&
             !absolute.contains(u'\\')) {
             replacement = match.captured(1) + u'"' + absolute + u'"';

@@ -11,8 +11,9 @@ class TocDataPaths
 {
 public:
     // The path libcdio should open for `tocPath`: the private copy, or `tocPath` itself when it
-    // names no relative file or cannot be read.
-    QString prepare(const QString& tocPath);
+    // names no relative file or cannot be read; empty, with `error` set, when a file it names
+    // cannot be a data file.
+    QString prepare(const QString& tocPath, QString* error);
     void release();
 
 private:

@@ -1,0 +1,55 @@
+"""Broken and odd disc images from the bad disc corpus, each given to the real program: either
+the start-up box with a clear message and exit code 1, or a player window whose commands do no
+harm and whose Quit ends with 0. Never a crash, never a hang."""
+
+import json
+import os
+import re
+
+import pytest
+
+from harness import Player, find_windows
+from reliability import (BAD_DISCS, BOX_TITLE, NEXT, PAWS, PLAY, PLAYER_TITLE, PREV, START_TIMEOUT, STOP,
+                         click, error_boxes, quit, responds, started)
+
+CASES = json.loads((BAD_DISCS / "bad-discs.json").read_text())["cases"]
+
+
+def device_of(case):
+    device = case["device"]
+    return device if device == "" or os.path.isabs(device) else os.fsdecode(os.path.join(os.fsencode(BAD_DISCS),
+                                                                                        os.fsencode(device)))
+
+
+@pytest.mark.parametrize("case", CASES, ids=[c["name"] for c in CASES])
+def test_bad_disc_gives_the_start_up_box_or_a_harmless_player(case, tmp_path):
+    with Player(device_of(case), cwd=tmp_path) as player:
+        kind, window = started(player)
+        if kind == "box":
+            assert not find_windows(PLAYER_TITLE, player.pid)
+            first, message = re.search(r"Application Error: (.*)\n(.*)\n", player.stderr()).groups()
+            assert first.startswith("Exception EMCIDeviceError")
+            # The box's text is cut at 1024 characters; a shorter one ends its sentence.
+            assert message.strip() and (message.endswith(".") or len(first) + 1 + len(message) == 1024)
+            player.key(window, "Return")
+            assert player.wait(timeout=START_TIMEOUT) == 1
+        else:
+            for point in (PLAY, NEXT, PAWS, PAWS, PREV, NEXT, NEXT, STOP, PLAY):
+                click(player, window, point)
+            assert responds(player, window)
+            click(player, window, STOP)
+            assert not error_boxes(player)
+            assert quit(player, window) == 0
+            assert "Exception" not in player.stderr()
+    # Names are never handed to a shell.
+    assert not (tmp_path / "SHELL-RAN").exists() and not (BAD_DISCS / "SHELL-RAN").exists()
+
+
+def test_missing_data_file_is_named_in_the_box(tmp_path):
+    for case in ("missing-data.cue", "missing-other.cue"):
+        with Player(BAD_DISCS / case, cwd=tmp_path) as player:
+            kind, window = started(player)
+            assert kind == "box"
+            assert ("not-here.bin" if "other" in case else "missing-data.bin") in player.stderr()
+            player.key(window, "Return")
+            assert player.wait(timeout=START_TIMEOUT) == 1
