@@ -13,18 +13,6 @@
 
 TForm2* Form2 = nullptr;
 
-namespace {
-
-FontDescription boldSansSerif(int pixelSize, Colour colour)
-{
-    return {QStringLiteral("MS Sans Serif"), pixelSize, true, colour, Charset::Default};
-}
-
-const Colour clRed = Colour::fixed(255, 0, 0);
-const Colour clLime = Colour::fixed(0, 255, 0);
-
-} // namespace
-
 WindowDescription TForm2::description()
 {
     using K = ControlKind;
@@ -32,43 +20,12 @@ WindowDescription TForm2::description()
     d.window.title = QStringLiteral("Temra's Brolt Player Information");
     d.window.clientSize = {326, 297};
     d.window.position = {395, 115};
-    d.window.font = {QStringLiteral("MS Sans Serif"), 11, false,
-                     Colour::system(QPalette::WindowText), Charset::Default};
+    d.window.font = windowFont();
     d.window.background = Colour::system(QPalette::Button);
     d.window.buttons = {.minimise = false, .maximise = false};
     d.window.visible = false;
 
-    auto label = [](QString name, QRect box, QString caption, std::optional<FontDescription> font,
-                    std::function<void(QObject*)> store) {
-        ControlDescription c;
-        c.name = name;
-        c.kind = K::Label;
-        c.box = box;
-        c.caption = caption;
-        c.font = font;
-        c.store = std::move(store);
-        return c;
-    };
-    auto button = [](QString name, QRect box, QString caption, int tabOrder, QString handler,
-                     std::function<void(QObject*)> store) {
-        ControlDescription c;
-        c.name = name;
-        c.kind = K::PushButton;
-        c.box = box;
-        c.caption = caption;
-        c.tabOrder = tabOrder;
-        c.handler = handler;
-        c.store = std::move(store);
-        return c;
-    };
-
-    ControlDescription background;
-    background.name = QStringLiteral("Image1");
-    background.kind = K::Picture;
-    background.box = {-40, 0, 369, 297};
-    background.picture = QStringLiteral(":/assets/background.bmp");
-    background.placement = PicturePlacement::Corner;
-    background.store = into(Image1);
+    const QString none;
 
     ControlDescription link;
     link.name = QStringLiteral("GoToWeb1");
@@ -78,18 +35,17 @@ WindowDescription TForm2::description()
 
     // clang-format off
     d.controls = {
-        background,
-        label("Label1", {8, 8, 174, 16}, "ZBQ Zovozerivador (Zorvik)", boldSansSerif(13, clRed), into(Label1)),
-        label("Label2", {8, 88, 259, 16}, "Programed for Temra Rudeda By Zorvik:", boldSansSerif(13, clLime), into(Label2)),
-        label("Label3", {24, 208, 273, 13}, QStringLiteral("\u00A9 2026 Zorvik, contact@zbq-zovozerivador.example"),
-              boldSansSerif(11, clLime), into(Label3)),
+        pictureEntry("Image1", {-40, 0, 369, 297}, ":/assets/background.bmp", PicturePlacement::Corner, none, none, into(Image1)),
+        labelEntry("Label1", {8, 8, 174, 16}, "ZBQ Zovozerivador (Zorvik)", boldSansSerif(13, clRed), none, into(Label1)),
+        labelEntry("Label2", {8, 88, 259, 16}, "Programed for Temra Rudeda By Zorvik:", boldSansSerif(13, clLime), none, into(Label2)),
+        labelEntry("Label3", {24, 208, 273, 13}, QStringLiteral("\u00A9 2026 Zorvik, contact@zbq-zovozerivador.example"), boldSansSerif(11, clLime), none, into(Label3)),
         // Declared with the window but given neither a place nor a text: it shows nothing.
-        label("Label4", {0, 0, 0, 0}, QString(), std::nullopt, into(Label4)),
-        button("Button2", {120, 128, 97, 17}, "ZBQ Zovozerivador", 0, "Button1Click", into(Button2)),
-        button("Button3", {8, 128, 107, 17}, "Zorvik Zovozerivador", 1, "Button3Click", into(Button3)),
-        button("Button4", {224, 128, 83, 17}, "Temra Rudeda", 2, "Button4Click", into(Button4)),
-        button("Button5", {120, 152, 97, 17}, PartnerSite, 3, "Button5Click", into(Button5)),
-        button("Button6", {120, 256, 75, 25}, "OK", 4, "Button6Click", into(Button6)),
+        labelEntry("Label4", {0, 0, 0, 0}, QString(), std::nullopt, none, into(Label4)),
+        buttonEntry("Button2", {120, 128, 97, 17}, "ZBQ Zovozerivador", std::nullopt, 0, "Button1Click", into(Button2)),
+        buttonEntry("Button3", {8, 128, 107, 17}, "Zorvik Zovozerivador", std::nullopt, 1, "Button3Click", into(Button3)),
+        buttonEntry("Button4", {224, 128, 83, 17}, "Temra Rudeda", std::nullopt, 2, "Button4Click", into(Button4)),
+        buttonEntry("Button5", {120, 152, 97, 17}, PartnerSite, std::nullopt, 3, "Button5Click", into(Button5)),
+        buttonEntry("Button6", {120, 256, 75, 25}, "OK", std::nullopt, 4, "Button6Click", into(Button6)),
         link,
     };
     // clang-format on

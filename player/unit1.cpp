@@ -11,22 +11,6 @@
 
 TForm1* Form1 = nullptr;
 
-namespace {
-
-FontDescription sansSerif(int pixelSize, Colour colour)
-{
-    return {QStringLiteral("MS Sans Serif"), pixelSize, true, colour, Charset::Default};
-}
-
-const Colour clLime = Colour::fixed(0, 255, 0);
-const Colour clYellow = Colour::fixed(255, 255, 0);
-const Colour clRed = Colour::fixed(255, 0, 0);
-const Colour clBlue = Colour::fixed(0, 0, 255);
-const Colour clAqua = Colour::fixed(0, 255, 255);
-const Colour clWhite = Colour::fixed(255, 255, 255);
-
-} // namespace
-
 WindowDescription TForm1::description()
 {
     using K = ControlKind;
@@ -34,51 +18,11 @@ WindowDescription TForm1::description()
     d.window.title = QStringLiteral("Temra Sound");
     d.window.clientSize = {334, 265};
     d.window.position = {465, 142};
-    d.window.font = {QStringLiteral("MS Sans Serif"), 11, false,
-                     Colour::system(QPalette::WindowText), Charset::Default};
+    d.window.font = windowFont();
     d.window.background = Colour::system(QPalette::Button);
     d.window.buttons = {.minimise = true, .maximise = false};
     d.window.visible = true;
 
-    auto picture = [](QString name, QRect box, QString resource, PicturePlacement placement,
-                      QString handler, QString accessibleName,
-                      std::function<void(QObject*)> store) {
-        ControlDescription c;
-        c.name = name;
-        c.kind = K::Picture;
-        c.box = box;
-        c.picture = resource;
-        c.placement = placement;
-        c.handler = handler;
-        c.accessibleName = accessibleName;
-        c.store = std::move(store);
-        return c;
-    };
-    auto label = [](QString name, QRect box, QString caption, FontDescription font, QString handler,
-                    std::function<void(QObject*)> store) {
-        ControlDescription c;
-        c.name = name;
-        c.kind = K::Label;
-        c.box = box;
-        c.caption = caption;
-        c.font = font;
-        c.handler = handler;
-        c.store = std::move(store);
-        return c;
-    };
-    auto button = [](QString name, QRect box, QString caption, std::optional<FontDescription> font,
-                     int tabOrder, QString handler, std::function<void(QObject*)> store) {
-        ControlDescription c;
-        c.name = name;
-        c.kind = K::PushButton;
-        c.box = box;
-        c.caption = caption;
-        c.font = font;
-        c.tabOrder = tabOrder;
-        c.handler = handler;
-        c.store = std::move(store);
-        return c;
-    };
     const auto corner = PicturePlacement::Corner;
     const QString none;
 
@@ -104,26 +48,26 @@ WindowDescription TForm1::description()
 
     // clang-format off
     d.controls = {
-        picture("Image1", {-72, 0, 449, 265}, ":/assets/background.bmp", PicturePlacement::Centred, none, none, into(Image1)),
-        picture("Image2", {24, 184, 33, 41}, ":/assets/icon-play.ico", corner, "Image2Click", "PLAY", into(Image2)),
-        picture("Image3", {80, 184, 33, 41}, ":/assets/icon-paws.ico", corner, "Image3Click", "PAWS", into(Image3)),
-        picture("Image4", {136, 184, 33, 33}, ":/assets/icon-stop.ico", corner, "Image4Click", "STOP", into(Image4)),
-        picture("Image5", {200, 184, 33, 33}, ":/assets/icon-prev.ico", corner, "Image5Click", "PREV", into(Image5)),
-        picture("Image6", {264, 184, 33, 33}, ":/assets/icon-next.ico", corner, "Image6Click", "NEXT", into(Image6)),
-        label("Label2", {24, 216, 32, 13}, "PLAY", sansSerif(11, clLime), "Label2Click", into(Label2)),
-        label("Label3", {80, 216, 37, 13}, "PAWS", sansSerif(11, clYellow), "Label3Click", into(Label3)),
-        label("Label4", {136, 216, 34, 13}, "STOP", sansSerif(11, clRed), "Label4Click", into(Label4)),
-        label("Label5", {200, 216, 34, 13}, "PREV", sansSerif(11, clBlue), "Label5Click", into(Label5)),
-        label("Label6", {264, 216, 34, 13}, "NEXT", sansSerif(11, clAqua), "Label6Click", into(Label6)),
-        label("Label7", {8, 8, 274, 32}, "Temra's Brolt Player (CD)",
-              {"Short Hand", 27, true, clWhite, Charset::Ansi}, none, into(Label7)),
-        label("Label8", {8, 72, 117, 20}, "Track Number:", sansSerif(16, clLime), none, into(Label8)),
-        label("Label9", {8, 104, 93, 20}, "Track Time:", sansSerif(16, clLime), none, into(Label9)),
-        label("Label10", {128, 72, 13, 20}, "--", sansSerif(16, clRed), none, into(Label10)),
-        label("Label11", {104, 104, 30, 20}, "--:--", sansSerif(16, clRed), none, into(Label11)),
+        pictureEntry("Image1", {-72, 0, 449, 265}, ":/assets/background.bmp", PicturePlacement::Centred, none, none, into(Image1)),
+        pictureEntry("Image2", {24, 184, 33, 41}, ":/assets/icon-play.ico", corner, "Image2Click", "PLAY", into(Image2)),
+        pictureEntry("Image3", {80, 184, 33, 41}, ":/assets/icon-paws.ico", corner, "Image3Click", "PAWS", into(Image3)),
+        pictureEntry("Image4", {136, 184, 33, 33}, ":/assets/icon-stop.ico", corner, "Image4Click", "STOP", into(Image4)),
+        pictureEntry("Image5", {200, 184, 33, 33}, ":/assets/icon-prev.ico", corner, "Image5Click", "PREV", into(Image5)),
+        pictureEntry("Image6", {264, 184, 33, 33}, ":/assets/icon-next.ico", corner, "Image6Click", "NEXT", into(Image6)),
+        labelEntry("Label2", {24, 216, 32, 13}, "PLAY", boldSansSerif(11, clLime), "Label2Click", into(Label2)),
+        labelEntry("Label3", {80, 216, 37, 13}, "PAWS", boldSansSerif(11, clYellow), "Label3Click", into(Label3)),
+        labelEntry("Label4", {136, 216, 34, 13}, "STOP", boldSansSerif(11, clRed), "Label4Click", into(Label4)),
+        labelEntry("Label5", {200, 216, 34, 13}, "PREV", boldSansSerif(11, clBlue), "Label5Click", into(Label5)),
+        labelEntry("Label6", {264, 216, 34, 13}, "NEXT", boldSansSerif(11, clAqua), "Label6Click", into(Label6)),
+        labelEntry("Label7", {8, 8, 274, 32}, "Temra's Brolt Player (CD)",
+              FontDescription{"Short Hand", 27, true, clWhite, Charset::Ansi}, none, into(Label7)),
+        labelEntry("Label8", {8, 72, 117, 20}, "Track Number:", boldSansSerif(16, clLime), none, into(Label8)),
+        labelEntry("Label9", {8, 104, 93, 20}, "Track Time:", boldSansSerif(16, clLime), none, into(Label9)),
+        labelEntry("Label10", {128, 72, 13, 20}, "--", boldSansSerif(16, clRed), none, into(Label10)),
+        labelEntry("Label11", {104, 104, 30, 20}, "--:--", boldSansSerif(16, clRed), none, into(Label11)),
         player,
-        button("Button2", {288, 0, 49, 17}, "Quit", sansSerif(11, clRed), 1, "Button2Click", into(Button2)),
-        button("Button3", {136, 240, 75, 17}, "About", std::nullopt, 2, "Button3Click", into(Button3)),
+        buttonEntry("Button2", {288, 0, 49, 17}, "Quit", boldSansSerif(11, clRed), 1, "Button2Click", into(Button2)),
+        buttonEntry("Button3", {136, 240, 75, 17}, "About", std::nullopt, 2, "Button3Click", into(Button3)),
         timer,
     };
     // clang-format on

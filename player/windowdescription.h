@@ -119,3 +119,27 @@ template <class T> std::function<void(QObject*)> into(T*& member)
 {
     return [&member](QObject* object) { member = qobject_cast<T*>(object); };
 }
+
+// The colours the layout tables name.
+inline const Colour clRed = Colour::fixed(255, 0, 0);
+inline const Colour clLime = Colour::fixed(0, 255, 0);
+inline const Colour clYellow = Colour::fixed(255, 255, 0);
+inline const Colour clBlue = Colour::fixed(0, 0, 255);
+inline const Colour clAqua = Colour::fixed(0, 255, 255);
+inline const Colour clWhite = Colour::fixed(255, 255, 255);
+
+// The windows' font: "MS Sans Serif", 11 pixels, regular, in the system's window-text colour.
+FontDescription windowFont();
+// A label's or button's own font: "MS Sans Serif", bold, in a colour of its own.
+FontDescription boldSansSerif(int pixelSize, Colour colour);
+
+// One entry a control, in the order a layout table lists its columns.
+ControlDescription pictureEntry(const QString& name, QRect box, const QString& resource,
+                                PicturePlacement placement, const QString& handler,
+                                const QString& accessibleName, std::function<void(QObject*)> store);
+ControlDescription labelEntry(const QString& name, QRect box, const QString& caption,
+                              std::optional<FontDescription> font, const QString& handler,
+                              std::function<void(QObject*)> store);
+ControlDescription buttonEntry(const QString& name, QRect box, const QString& caption,
+                               std::optional<FontDescription> font, int tabOrder,
+                               const QString& handler, std::function<void(QObject*)> store);

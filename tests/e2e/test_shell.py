@@ -2,10 +2,12 @@
 
 import re
 import signal
+import time
 
 import pytest
 
-from harness import DISCS, Geometry, Player, find_windows, frame_extents, wait_until
+from harness import (DISCS, Geometry, Player, Recorder, find_windows, frame_extents, is_silent,
+                     wait_until)
 
 TITLE = "Temra Sound"
 GOOD_DISC = DISCS / "three-tracks.cue"
@@ -52,3 +54,16 @@ def test_command_line_is_ignored():
         window = player.window(TITLE)
         player.close(window)
         assert player.wait() == 0
+
+
+def test_quit_while_playing_stops_the_sound_then_ends_with_0():
+    with Recorder() as recorder, Player(GOOD_DISC) as player:
+        window = player.window(TITLE)
+        player.click(window, 36, 195)  # PLAY
+        wait_until(lambda: not is_silent(recorder.bytes_so_far()), timeout=5, what="sound")
+        player.click(window, 300, 8)  # Quit
+        assert player.wait() == 0
+        ended_at = len(recorder.bytes_so_far())
+        time.sleep(0.5)
+        after = recorder.bytes_so_far()[ended_at:]
+        assert len(after) > 0 and is_silent(after)

@@ -1,4 +1,5 @@
 #include "info/gotoweb.h"
+#include "tests/support/stderrcapture.h"
 
 #include <QFile>
 #include <QSignalSpy>
@@ -23,30 +24,6 @@ public:
 
 private:
     QByteArray m_saved;
-};
-
-// Sends this process's stderr to a file while it lives, so a test can see what was written.
-class StderrCapture
-{
-public:
-    explicit StderrCapture(const QString& file)
-        : m_saved(::dup(STDERR_FILENO)),
-          m_target(::open(QFile::encodeName(file).constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600))
-    {
-        ::dup2(m_target, STDERR_FILENO);
-    }
-    ~StderrCapture()
-    {
-        ::dup2(m_saved, STDERR_FILENO);
-        ::close(m_saved);
-        ::close(m_target);
-    }
-    StderrCapture(const StderrCapture&) = delete;
-    StderrCapture& operator=(const StderrCapture&) = delete;
-
-private:
-    int m_saved;
-    int m_target;
 };
 
 QByteArray readAll(const QString& path)

@@ -7,6 +7,7 @@
 #include "player/tlabel.h"
 #include "player/unit1.h"
 #include "tests/support/discimages.h"
+#include "tests/support/stderrcapture.h"
 #include "tests/support/xinput.h"
 
 #include <QApplication>
@@ -86,30 +87,6 @@ QByteArray readAll(const QString& path)
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
-
-// Sends this process's stderr to a file while it lives.
-class StderrCapture
-{
-public:
-    explicit StderrCapture(const QString& file)
-        : m_saved(::dup(STDERR_FILENO)),
-          m_target(::open(QFile::encodeName(file).constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600))
-    {
-        ::dup2(m_target, STDERR_FILENO);
-    }
-    ~StderrCapture()
-    {
-        ::dup2(m_saved, STDERR_FILENO);
-        ::close(m_saved);
-        ::close(m_target);
-    }
-    StderrCapture(const StderrCapture&) = delete;
-    StderrCapture& operator=(const StderrCapture&) = delete;
-
-private:
-    int m_saved;
-    int m_target;
-};
 
 } // namespace
 
