@@ -129,17 +129,27 @@ def startup_ms(argv, disc=None):
     return float("nan") if mapped is None else (mapped - began) * 1000
 
 
+def bare_peak_mib(argv):
+    window = start(argv)
+    try:
+        window_of(window, "Bare window")
+        time.sleep(2)
+        return peak_memory_mib(window.pid)
+    finally:
+        stop(window)
+
+
 def measure_startup():
-    ours, bare = [], []
+    """Medians of start-up, taken in turns; the bare window also with one text label, which
+    pays the font system's start-up as any window with text does."""
+    ours, bare, label = [], [], []
     for _ in range(STARTUP_RUNS):
         bare.append(startup_ms([BARE]))
+        label.append(startup_ms([BARE, "--label"]))
         ours.append(startup_ms([PLAYER], DEMO))
-    window = start([BARE])
-    window_of(window, "Bare window")
-    time.sleep(2)
-    bare_peak = peak_memory_mib(window.pid)
-    stop(window)
-    return statistics.median(ours), statistics.median(bare), bare_peak
+    return {"ours": statistics.median(ours), "bare": statistics.median(bare),
+            "label": statistics.median(label), "bare_peak": bare_peak_mib([BARE]),
+            "label_peak": bare_peak_mib([BARE, "--label"])}
 
 
 def measure_clicks():
@@ -186,7 +196,7 @@ def verdict(ok):
 
 def main():
     log("start-up ...")
-    start_ours, start_bare, bare_peak = measure_startup()
+    up = measure_startup()
     log("ours: stopped, then playing ...")
     ours = measure_ours_playing()
     log("paplay ...")
@@ -214,14 +224,15 @@ def main():
     row("wakeups while playing", f"{ours['wakeups']:.1f} /s",
         f"mpv {mpv['wakeups']:.1f} /s, paplay {pa['wakeups']:.1f} /s",
         f"{ours['wakeups'] / mpv['wakeups']:.2f} x mpv", "< mpv", verdict(ours["wakeups"] < mpv["wakeups"]))
-    start_ratio = start_ours / start_bare
-    row(f"start-up to window mapped (median of {STARTUP_RUNS})", f"{start_ours:.0f} ms",
-        f"bare Qt window {start_bare:.0f} ms", f"{start_ratio:.2f} x bare", "<= 1.25 x bare",
+    start_ratio = up["ours"] / up["bare"]
+    row(f"start-up to window mapped (median of {STARTUP_RUNS})", f"{up['ours']:.0f} ms",
+        f"bare Qt window {up['bare']:.0f} ms; with one text label {up['label']:.0f} ms",
+        f"{start_ratio:.2f} x bare ({up['ours'] / up['label']:.2f} x with label)", "<= 1.25 x bare",
         verdict(start_ratio <= 1.25))
-    mem_ratio = ours["peak_mib"] / bare_peak
+    mem_ratio = ours["peak_mib"] / up["bare_peak"]
     row(f"peak memory (VmHWM after {PLAY_SECONDS} s of play)", f"{ours['peak_mib']:.1f} MiB",
-        f"bare Qt window {bare_peak:.1f} MiB, mpv {mpv['peak_mib']:.1f} MiB", f"{mem_ratio:.2f} x bare",
-        "<= 1.5 x bare", verdict(mem_ratio <= 1.5))
+        f"bare Qt window {up['bare_peak']:.1f} MiB (with label {up['label_peak']:.1f}), mpv {mpv['peak_mib']:.1f} MiB",
+        f"{mem_ratio:.2f} x bare", "<= 1.5 x bare", verdict(mem_ratio <= 1.5))
     row(f"click PLAY to first sample heard ({len(heard)} clicks)", spread(heard), "", "", "< 120 ms",
         verdict(max(heard) < 120))
     row(f"click PAWS to silence ({len(paused)} clicks)", spread(paused), "", "", "< 60 ms",
