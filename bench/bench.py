@@ -12,6 +12,7 @@ from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parent))
 from monitor import Monitor  # noqa: E402
+from readout import SessionBus, reported_seconds  # noqa: E402
 from procstat import cpu_seconds, peak_memory_mib, wakeups  # noqa: E402
 from xdisplay import Display  # noqa: E402
 
@@ -22,6 +23,8 @@ BARE = BUILD / "bench" / "bare_window" / "bench_bare_window"
 ENGINE = BUILD / "bench" / "cd_audio" / "bench_cdaudio"
 DEMO = DISCS / "demo" / "demo.cue"
 SHORT = DISCS / "three-tracks.cue"
+LONG = DISCS / "long.cue"  # its first track sounds from its first sample
+READOUT_SAMPLES = 10
 TITLE = "Temra Sound"
 # Client points of the commands' icons.
 ICONS = {"PLAY": (36, 195), "PAWS": (92, 195), "STOP": (148, 195)}
@@ -37,8 +40,8 @@ def log(text):
     print(f"  {text}", file=sys.stderr, flush=True)
 
 
-def start(argv, disc=None):
-    env = dict(os.environ)
+def start(argv, disc=None, env=None):
+    env = {**os.environ, **(env or {})}
     if disc is not None:
         env["BROLT_CD_DEVICE"] = str(disc)
     return subprocess.Popen([str(a) for a in argv], env=env, stdin=subprocess.DEVNULL,
@@ -176,6 +179,35 @@ def measure_clicks():
     return heard, paused, stopped
 
 
+def measure_readout_program():
+    """The program's reported position against the heard one, once a second from PLAY on;
+    also how long each question took (half of it is the uncertainty of its moment)."""
+    bus = SessionBus()
+    errors, calls = [], []
+    try:
+        monitor = Monitor()
+        player = start([PLAYER], LONG, {"DBUS_SESSION_BUS_ADDRESS": bus.address})
+        try:
+            window = window_of(player)
+            time.sleep(2)
+            sent = click(window, "PLAY")
+            time.sleep(0.5)
+            first = monitor.first_sound_after(sent)
+            for _ in range(READOUT_SAMPLES):
+                time.sleep(1)
+                reported, at, took = reported_seconds(bus.address)
+                if reported is None or first is None:
+                    continue
+                errors.append(abs(reported - (at - first)) * 1000)
+                calls.append(took * 1000)
+        finally:
+            stop(player)
+            monitor.stop()
+    finally:
+        bus.stop()
+    return errors, calls
+
+
 def measure_readout():
     """The engine's own figures: the readout's error against the heard position at ticks."""
     out = subprocess.run([ENGINE], capture_output=True, text=True, timeout=300).stdout
@@ -207,9 +239,10 @@ def main():
     heard, paused, stopped = measure_clicks()
     log("readout ...")
     readout_mean, readout_worst = measure_readout()
+    program_errors, program_calls = measure_readout_program()
 
     def spread(values):
-        return f"median {statistics.median(values):.0f} ms (max {max(values):.0f})"
+        return f"median {statistics.median(values):+.0f} ms (max {max(values):+.0f})"
 
     print(f"Brolt Player benchmark, {time.strftime('%Y-%m-%d %H:%M UTC', time.gmtime())}, "
           f"{os.cpu_count()} cores, disc {DEMO.name} (clicks on {SHORT.name})")
@@ -242,6 +275,14 @@ def main():
     row("readout error against heard position, at ticks", f"mean {readout_mean:.1f} ms, worst {readout_worst:.1f} ms",
         "", "", "mean <= 13.3 ms, worst <= 40 ms",
         verdict(readout_mean <= 13.3 and readout_worst <= 40))
+    if program_errors:
+        mean, worst = statistics.mean(program_errors), max(program_errors)
+        row(f"the program's reported position against heard, once a second ({len(program_errors)} samples)",
+            f"mean {mean:.1f} ms, worst {worst:.1f} ms",
+            f"each D-Bus question took {statistics.median(program_calls):.0f} ms", "",
+            "mean <= 13.3 ms, worst <= 40 ms", verdict(mean <= 13.3 and worst <= 40))
+    else:
+        row("the program's reported position against heard", "not measured", "", "", "", "")
 
 
 if __name__ == "__main__":
