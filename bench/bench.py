@@ -11,7 +11,7 @@ import time
 from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parent))
-from monitor import Monitor  # noqa: E402
+from monitor import Monitor, sink_block_ms  # noqa: E402
 from readout import SessionBus, reported_seconds  # noqa: E402
 from procstat import cpu_seconds, peak_memory_mib, wakeups  # noqa: E402
 from xdisplay import Display  # noqa: E402
@@ -157,7 +157,7 @@ def measure_startup():
 
 def measure_clicks():
     """PLAY to the first sample heard, PAWS and STOP to silence, from the click's moment."""
-    heard, paused, stopped = [], [], []
+    heard, paused, stopped, blocks = [], [], [], []
     player = start([PLAYER], SHORT)
     try:
         window = window_of(player)
@@ -172,11 +172,12 @@ def measure_clicks():
                     at = (monitor.first_sound_after(sent) if command == "PLAY"
                           else monitor.last_sound_before_silence(sent))
                     results.append(float("nan") if at is None else (at - sent) * 1000)
+                    blocks.append(sink_block_ms())
             finally:
                 monitor.stop()
     finally:
         stop(player)
-    return heard, paused, stopped
+    return heard, paused, stopped, max(blocks)
 
 
 def measure_readout_program():
@@ -236,7 +237,7 @@ def main():
     log("mpv ...")
     mpv = measure_mpv()
     log("clicks ...")
-    heard, paused, stopped = measure_clicks()
+    heard, paused, stopped, block = measure_clicks()
     log("readout ...")
     readout_mean, readout_worst = measure_readout()
     program_errors, program_calls = measure_readout_program()
@@ -266,11 +267,11 @@ def main():
     row(f"peak memory (VmHWM after {PLAY_SECONDS} s of play)", f"{ours['peak_mib']:.1f} MiB",
         f"bare Qt window {up['bare_peak']:.1f} MiB (with label {up['label_peak']:.1f}), mpv {mpv['peak_mib']:.1f} MiB",
         f"{mem_ratio:.2f} x bare", "<= 1.5 x bare", verdict(mem_ratio <= 1.5))
-    row(f"click PLAY to first sample heard ({len(heard)} clicks)", spread(heard), "", "", "< 120 ms",
+    row(f"click PLAY to first sample heard ({len(heard)} clicks)", spread(heard), f"good to about {block:.0f} ms (sink block)", "", "< 120 ms",
         verdict(max(heard) < 120))
-    row(f"click PAWS to silence ({len(paused)} clicks)", spread(paused), "", "", "< 60 ms",
+    row(f"click PAWS to silence ({len(paused)} clicks)", spread(paused), f"good to about {block:.0f} ms (sink block)", "", "< 60 ms",
         verdict(max(paused) < 60))
-    row(f"click STOP to silence ({len(stopped)} clicks)", spread(stopped), "", "", "< 60 ms",
+    row(f"click STOP to silence ({len(stopped)} clicks)", spread(stopped), f"good to about {block:.0f} ms (sink block)", "", "< 60 ms",
         verdict(max(stopped) < 60))
     row("readout error against heard position, at ticks", f"mean {readout_mean:.1f} ms, worst {readout_worst:.1f} ms",
         "", "", "mean <= 13.3 ms, worst <= 40 ms",

@@ -62,3 +62,14 @@ class Monitor:
             end = len(bytes(self.pcm).rstrip(b"\x00"))
         frame = -(-end // FRAME_BYTES)
         return None if frame < self.frame_at(moment) - RATE else self.time_of(frame)
+
+
+def sink_block_ms(sink=os.environ.get("BROLT_TEST_SINK", "brolt_test")):
+    """The sink's configured latency: it renders this far ahead, which bounds how exactly a
+    sample's moment is known."""
+    out = subprocess.run(["pactl", "list", "sinks"], capture_output=True, text=True).stdout
+    for block in out.split("Sink #")[1:]:
+        if f"Name: {sink}\n" in block:
+            found = re.search(r"configured (\d+) usec", block)
+            return int(found.group(1)) / 1000 if found else float("nan")
+    return float("nan")
