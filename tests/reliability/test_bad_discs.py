@@ -21,9 +21,26 @@ def device_of(case):
                                                                                         os.fsencode(device)))
 
 
+def sanitizer_env(device, tmp_path):
+    """libcdio 2.1.0 loses the name of a cue's FILE when no TRACK follows it (55 bytes, freed by
+    nothing we can call); the sanitizer build is told so for exactly those sheets."""
+    if not device.endswith(".cue") or not os.path.isfile(os.fsencode(device)):
+        return {}
+    with open(os.fsencode(device), "rb") as f:
+        text = f.read()
+    options = os.environ.get("LSAN_OPTIONS", "")
+    if b"FILE" not in text or b"TRACK" in text or "suppressions=" not in options:
+        return {}
+    base = re.search(r"suppressions=([^:]*)", options).group(1)
+    combined = tmp_path / "lsan.supp"
+    combined.write_text(open(base).read() + "\nleak:libcdio.so\n")
+    return {"LSAN_OPTIONS": options.replace(f"suppressions={base}", f"suppressions={combined}")}
+
+
 @pytest.mark.parametrize("case", CASES, ids=[c["name"] for c in CASES])
 def test_bad_disc_gives_the_start_up_box_or_a_harmless_player(case, tmp_path):
-    with Player(device_of(case), cwd=tmp_path) as player:
+    device = device_of(case)
+    with Player(device, cwd=tmp_path, env=sanitizer_env(device, tmp_path)) as player:
         kind, window = started(player)
         if kind == "box":
             assert not find_windows(PLAYER_TITLE, player.pid)
