@@ -1,7 +1,7 @@
 # Installs the Debian packages in packages.txt that are missing. Sourced by the scripts.
 brolt_install_packages() {
     local list missing=()
-    list=$(grep -v '^#' "$(dirname "${BASH_SOURCE[0]}")/packages.txt" "$@" | sed '/^$/d')
+    list=$(grep -hv '^#' "$(dirname "${BASH_SOURCE[0]}")/packages.txt" "$@" | sed '/^$/d')
     for pkg in $list; do
         dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q "install ok installed" || missing+=("$pkg")
     done
