@@ -1,0 +1,66 @@
+"""A minute of play while other processes keep both cores busy: what the sound server played
+is the disc's audio, sample for sample, and the program's memory stays put."""
+
+import json
+import os
+import subprocess
+import time
+
+from harness import DISCS, FRAME_BYTES, RATE, Player, Recorder, is_silent, wait_until
+from reliability import PLAY, START_TIMEOUT, click, quit, started
+
+SECONDS = 60
+SECOND = RATE * FRAME_BYTES
+
+
+def rss_kib(pid):
+    for line in open(f"/proc/{pid}/status"):
+        if line.startswith("VmRSS:"):
+            return int(line.split()[1])
+    raise AssertionError("no VmRSS")
+
+
+def busy_loops(count):
+    return [subprocess.Popen(["/usr/bin/python3", "-c", "while True: pass"]) for _ in range(count)]
+
+
+def test_a_minute_of_play_on_busy_cores_is_bit_identical_and_keeps_its_memory():
+    disc = json.loads((DISCS / "discs.json").read_text())["demo"]
+    assert disc["tracks"][0]["length"] >= (SECONDS + 1) * 75
+    with open(DISCS / disc["bin"], "rb") as f:
+        audio = f.read((SECONDS + 1) * SECOND)
+    loads = busy_loops(max(2, os.cpu_count() or 2))
+    try:
+        with Player(DISCS / disc["cue"]) as player, Recorder() as recorder:
+            kind, window = started(player)
+            assert kind == "player"
+            click(player, window, PLAY)
+            wait_until(lambda: not is_silent(recorder.bytes_so_far()), START_TIMEOUT, what="sound")
+            heard = time.monotonic()
+            time.sleep(10)
+            rss_early = rss_kib(player.pid)
+            time.sleep(max(0.0, heard + SECONDS + 1 - time.monotonic()))
+            rss_late = rss_kib(player.pid)
+            pcm = recorder.stop()
+            assert quit(player, window) == 0
+    finally:
+        for load in loads:
+            load.kill()
+            load.wait()
+    # The recording holds the disc's opening from its first sound on; line the two up there.
+    first = next(i for i in range(0, len(audio), FRAME_BYTES) if audio[i:i + FRAME_BYTES] != bytes(FRAME_BYTES))
+    probe = audio[first:first + SECOND // 10]
+    at = pcm.find(probe)
+    while at >= 0 and at % FRAME_BYTES:
+        at = pcm.find(probe, at + 1)
+    assert at >= 0, "the disc's opening is not in the recording"
+    start = at - first
+    assert start >= 0
+    played = pcm[start:start + SECONDS * SECOND]
+    assert len(played) == SECONDS * SECOND, f"only {len(played) / SECOND:.2f} s recorded"
+    if played != audio[:SECONDS * SECOND]:
+        wrong = next(i for i in range(0, len(played), FRAME_BYTES)
+                     if played[i:i + FRAME_BYTES] != audio[i:i + FRAME_BYTES])
+        raise AssertionError(f"the recording departs from the disc at {wrong / SECOND:.3f} s")
+    print(f"load: RSS after 10 s {rss_early} KiB, after {SECONDS} s {rss_late} KiB")
+    assert abs(rss_late - rss_early) <= 2048
