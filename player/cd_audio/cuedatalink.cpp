@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <algorithm>
 
 QString CueDataLink::dataFileOf(const QString& cuePath)
 {
@@ -33,9 +34,48 @@ QString CueDataLink::dataFileOf(const QString& cuePath)
     return {};
 }
 
+int CueDataLink::trackEntriesOf(const QString& cuePath)
+{
+    QFile cue(cuePath);
+    if (!cue.open(QIODevice::ReadOnly))
+        return 0;
+    // Every word TRACK that libcdio could take for a keyword, wherever its lines break.
+    static const QByteArray keyword("TRACK");
+    const auto separates = [](char c) { return c == '\0' || QChar::isSpace(uchar(c)); };
+    int count = 0;
+    QByteArray text;
+    qsizetype from = 0;
+    while (true) {
+        const QByteArray chunk = cue.read(64 * 1024);
+        const bool last = chunk.isEmpty();
+        text += chunk.toUpper();
+        for (qsizetype at = text.indexOf(keyword, from); at >= 0;
+             at = text.indexOf(keyword, at + 1)) {
+            const qsizetype after = at + keyword.size();
+            if (after == text.size() && !last)
+                break; // the next chunk says whether the word ends here
+            if ((at == 0 || separates(text[at - 1])) &&
+                (after == text.size() || separates(text[after])))
+                ++count;
+            from = at + 1;
+        }
+        if (last)
+            return count;
+        // Keep the tail, where a word may continue into the next chunk.
+        const qsizetype keep = std::min<qsizetype>(text.size(), keyword.size() + 1);
+        from = std::max<qsizetype>(0, from - (text.size() - keep));
+        text = text.right(keep);
+    }
+}
+
 QString CueDataLink::prepare(const QString& cuePath, QString* error)
 {
     release();
+    // libcdio 2.1.0 writes past its table of 99 tracks when a sheet lists more.
+    if (trackEntriesOf(cuePath) > maxTracks) {
+        *error = QStringLiteral("%1: more than %2 tracks").arg(cuePath).arg(maxTracks);
+        return {};
+    }
     const QString dataFile = dataFileOf(cuePath);
     if (dataFile.isEmpty())
         return cuePath; // libcdio says what it thinks of it
