@@ -47,20 +47,20 @@ def test_a_minute_of_play_on_busy_cores_is_bit_identical_and_keeps_its_memory():
         for load in loads:
             load.kill()
             load.wait()
-    # The recording holds the disc's opening from its first sound on; line the two up there.
+    # Line the recording up with the disc a little after its first sound: the monitor may miss the
+    # first milliseconds of a stream. From there on it must be the disc, sample for sample.
     first = next(i for i in range(0, len(audio), FRAME_BYTES) if audio[i:i + FRAME_BYTES] != bytes(FRAME_BYTES))
-    probe = audio[first:first + SECOND // 10]
-    at = pcm.find(probe)
+    origin = first + SECOND // 20
+    expected = audio[origin:SECONDS * SECOND]
+    at = pcm.find(expected[:SECOND // 10])
     while at >= 0 and at % FRAME_BYTES:
-        at = pcm.find(probe, at + 1)
+        at = pcm.find(expected[:SECOND // 10], at + 1)
     assert at >= 0, "the disc's opening is not in the recording"
-    start = at - first
-    assert start >= 0
-    played = pcm[start:start + SECONDS * SECOND]
-    assert len(played) == SECONDS * SECOND, f"only {len(played) / SECOND:.2f} s recorded"
-    if played != audio[:SECONDS * SECOND]:
+    played = pcm[at:at + len(expected)]
+    assert len(played) == len(expected), f"only {len(played) / SECOND:.2f} s recorded"
+    if played != expected:
         wrong = next(i for i in range(0, len(played), FRAME_BYTES)
-                     if played[i:i + FRAME_BYTES] != audio[i:i + FRAME_BYTES])
-        raise AssertionError(f"the recording departs from the disc at {wrong / SECOND:.3f} s")
+                     if played[i:i + FRAME_BYTES] != expected[i:i + FRAME_BYTES])
+        raise AssertionError(f"the recording departs from the disc at {(origin + wrong) / SECOND:.3f} s")
     print(f"load: RSS after 10 s {rss_early} KiB, after {SECONDS} s {rss_late} KiB")
     assert abs(rss_late - rss_early) <= 2048
