@@ -15,15 +15,20 @@ constexpr std::array<std::pair<int, int>, 3> strikes{{{11, 13}, {13, 16}, {16, 2
 
 } // namespace
 
-TextFace::TextFace(const QFont& font) : m_font(font)
+TextFace::TextFace(const QFont& font, const QRawFont& loadedStrikes) : m_font(font)
 {
     if (font.family() != QLatin1String("MS Sans Serif") || !FontCatalog::hasBitmapSansSerif())
         return;
     for (const auto& [characterHeight, cell] : strikes) {
         if (characterHeight != font.pixelSize())
             continue;
-        QRawFont raw(QString::fromLatin1(FontCatalog::msSansSerifFile), cell,
-                     QFont::PreferNoHinting);
+        // Another strike of a file already loaded shares its parsed face.
+        QRawFont raw = loadedStrikes;
+        if (raw.isValid())
+            raw.setPixelSize(cell);
+        else
+            raw.loadFromFile(QString::fromLatin1(FontCatalog::msSansSerifFile), cell,
+                             QFont::PreferNoHinting);
         if (raw.isValid() && qRound(raw.ascent() + raw.descent()) == cell) {
             m_raw = raw;
             m_emboldened = font.bold();

@@ -18,12 +18,14 @@ class TextFace
 {
 public:
     TextFace() = default;
-    explicit TextFace(const QFont& font);
+    // loadedStrikes: the re-creation's file as another face has loaded it, if any.
+    explicit TextFace(const QFont& font, const QRawFont& loadedStrikes = {});
 
     QSize size(const QString& text) const; // advance width by one line's height
     int ascent() const;
     void draw(QPainter& painter, const QString& text, const QColor& colour) const;
     bool usesStrike() const { return m_raw.isValid(); }
+    const QRawFont& strike() const { return m_raw; }
 
 private:
     QFont m_font;

@@ -21,10 +21,10 @@ void TLabel::setTextColour(const QColor& colour)
     update();
 }
 
-void TLabel::setLabelFont(const QFont& font)
+void TLabel::setLabelFont(const QFont& font, const TextFace& face)
 {
     setFont(font);
-    m_face = TextFace(font);
+    m_face = face;
     if (m_autoSize)
         adjustBounds();
     update();

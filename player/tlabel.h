@@ -21,7 +21,7 @@ public:
     const QString& caption() const { return m_caption; }
     void setTextColour(const QColor& colour);
     QColor textColour() const { return m_colour; }
-    void setLabelFont(const QFont& font);
+    void setLabelFont(const QFont& font, const TextFace& face);
 
     // Sizes the box to the text; called once the window is built, then on every change.
     void adjustBounds();

@@ -122,7 +122,8 @@ QObject* WindowBuilder::createControl(const ControlDescription& control)
     case ControlKind::Label: {
         auto* label = new TLabel(m_window);
         placeControl(label, control);
-        label->setLabelFont(controlFont(control));
+        const QFont font = controlFont(control);
+        label->setLabelFont(font, m_faces.face(font));
         const Colour colour =
             control.font ? control.font->colour : m_description.window.font.colour;
         label->setTextColour(colour.resolve(m_window->palette()));

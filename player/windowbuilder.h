@@ -1,6 +1,7 @@
 #pragma once
 
 #include "player/layoutscaling.h"
+#include "player/textfaces.h"
 #include "player/windowdescription.h"
 
 #include <QMetaMethod>
@@ -43,5 +44,6 @@ private:
     QWidget* m_window;
     const WindowDescription& m_description;
     std::optional<LayoutScaling> m_scaling;
+    TextFaces m_faces;
     std::vector<QObject*> m_built; // parallel to the description's controls
 };

@@ -1,0 +1,21 @@
+#pragma once
+
+#include "player/textface.h"
+
+#include <QFont>
+#include <QRawFont>
+#include <utility>
+#include <vector>
+
+// The label faces of one window, each loaded once however many labels share it: loading a
+// bitmap strike reads and parses the whole font file, which is most of a label's cost at
+// start-up. Faces share their loaded strike with the labels they are handed to.
+class TextFaces
+{
+public:
+    TextFace face(const QFont& font);
+
+private:
+    std::vector<std::pair<QFont, TextFace>> m_faces;
+    QRawFont m_strikes; // the bitmap re-creation, once any face has loaded it
+};
