@@ -11,6 +11,7 @@ import time
 from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parent))
+sys.path.insert(0, str(Path(__file__).resolve().parents[1] / "tests" / "e2e"))
 from monitor import Monitor, sink_block_ms  # noqa: E402
 from readout import SessionBus, reported_seconds  # noqa: E402
 from procstat import cpu_seconds, peak_memory_mib, wakeups  # noqa: E402

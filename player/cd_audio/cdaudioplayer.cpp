@@ -312,6 +312,11 @@ bool CdAudioPlayer::isOpen() const
     return m_open;
 }
 
+int CdAudioPlayer::underruns() const
+{
+    return m_output ? m_output->underruns() : 0;
+}
+
 DiscToc CdAudioPlayer::toc() const
 {
     return m_toc;

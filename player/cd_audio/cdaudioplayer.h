@@ -72,6 +72,8 @@ public:
 
     Mode mode() const;
     bool isOpen() const;
+    // Dropouts: times the sound server ran out of audio mid-play while the device is open.
+    int underruns() const;
 
     // The disc's table of contents (tracks, starts, audio or data, lead-out, CD-Text); empty
     // without a disc.

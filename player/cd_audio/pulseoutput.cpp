@@ -3,6 +3,7 @@
 #include "player/cd_audio/audioringbuffer.h"
 
 #include <algorithm>
+#include <cstdio>
 
 namespace {
 constexpr int rate = 44100;
@@ -47,6 +48,7 @@ void PulseOutput::StreamDeleter::operator()(pa_stream* stream) const
     pa_stream_set_state_callback(stream, nullptr, nullptr);
     pa_stream_set_write_callback(stream, nullptr, nullptr);
     pa_stream_set_latency_update_callback(stream, nullptr, nullptr);
+    pa_stream_set_underflow_callback(stream, nullptr, nullptr);
     if (pa_stream_get_state(stream) == PA_STREAM_READY ||
         pa_stream_get_state(stream) == PA_STREAM_CREATING)
         pa_stream_disconnect(stream);
@@ -152,6 +154,7 @@ void PulseOutput::createStream()
     pa_stream_set_state_callback(m_stream.get(), onStreamState, this);
     pa_stream_set_write_callback(m_stream.get(), onWrite, this);
     pa_stream_set_latency_update_callback(m_stream.get(), onLatency, this);
+    pa_stream_set_underflow_callback(m_stream.get(), onUnderflow, this);
     pa_buffer_attr attr{};
     attr.maxlength = uint32_t(-1);
     attr.tlength = uint32_t(pa_usec_to_bytes(targetLength, &sampleSpec));
@@ -233,6 +236,16 @@ void PulseOutput::onDone(pa_stream*, int, void* self)
 void PulseOutput::onLatency(pa_stream*, void* self)
 {
     static_cast<PulseOutput*>(self)->noteTiming();
+}
+
+void PulseOutput::onUnderflow(pa_stream* stream, void* self)
+{
+    auto* output = static_cast<PulseOutput*>(self);
+    // Running empty after the run's last sample is the end of the disc, not a dropout.
+    if (stream != output->m_stream.get() || output->m_draining)
+        return;
+    const int count = ++output->m_underruns;
+    std::fprintf(stderr, "Sound output: the sound server ran out of audio (dropout %d)\n", count);
 }
 
 void PulseOutput::noteTiming()

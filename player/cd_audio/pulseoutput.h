@@ -49,6 +49,10 @@ public:
 
     void dataArrived(); // from the reader thread
 
+    // Times the server found the stream empty mid-run and played silence: each one is heard as
+    // a dropout, and each is also reported on stderr.
+    int underruns() const { return m_underruns; }
+
 private:
     struct MainloopDeleter
     {
@@ -67,6 +71,7 @@ private:
     static void onStreamState(pa_stream* stream, void* self);
     static void onWrite(pa_stream* stream, size_t bytes, void* self);
     static void onLatency(pa_stream* stream, void* self);
+    static void onUnderflow(pa_stream* stream, void* self);
     static void onDrained(pa_stream* stream, int success, void* self);
     static void onDone(pa_stream* stream, int success, void* self);
 
@@ -90,4 +95,5 @@ private:
     int64_t m_lastHeard = 0;
     std::chrono::steady_clock::time_point m_lastHeardAt;
     std::atomic<bool> m_starved{false};
+    std::atomic<int> m_underruns{0};
 };

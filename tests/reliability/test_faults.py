@@ -10,7 +10,8 @@ import time
 
 import pytest
 
-from harness import DISCS, Geometry, Player, Recorder, find_windows, is_silent, run, wait_until
+from harness import DISCS, Geometry, Player, Recorder, find_windows, is_silent, wait_until
+from xdisplay import Display
 from reliability import (ABOUT, BOX_TITLE, INFO_TITLE, NEXT, OK, PAWS, PLAY, PLAYER_TITLE, PREV, START_TIMEOUT,
                          STOP, click, error_boxes, quit, responds, started)
 
@@ -74,6 +75,26 @@ def test_data_file_taken_away_mid_play(fault, sound_left, tmp_path):
         assert "Exception" not in player.stderr()
 
 
+def test_a_stalled_player_reports_its_dropout_and_plays_on():
+    # Stopped for a second mid-play, as a starved machine would hold it: the server runs dry.
+    with Player(DISCS / "long.cue") as player, Recorder() as recorder:
+        kind, window = started(player)
+        assert kind == "player"
+        click(player, window, PLAY)
+        wait_for_sound(recorder)
+        time.sleep(1)
+        player.signal(signal.SIGSTOP)
+        time.sleep(1)
+        player.signal(signal.SIGCONT)
+        wait_until(lambda: "the sound server ran out of audio (dropout 1)" in player.stderr(), START_TIMEOUT,
+                   what="the dropout reported")
+        with Recorder() as again:
+            wait_for_sound(again)
+        every_command(player, window)
+        assert responds(player, window)
+        assert quit(player, window) == 0
+
+
 @pytest.mark.parametrize("number", SIGNALS, ids=SIGNAL_IDS)
 def test_termination_signal_during_play_ends_with_0(number):
     with Player(DISCS / "three-tracks.cue") as player, Recorder() as recorder:
@@ -97,6 +118,12 @@ def test_termination_signal_while_the_start_up_box_is_shown_ends_with_1(number, 
         assert not find_windows(BOX_TITLE)
 
 
+STORM_ACTIONS = 500
+STORM_SECONDS = 30
+# Keys that move the focus but press nothing; Return and Space would press the focused button.
+STORM_KEYS = ["Tab", "shift+Tab", "Left", "Right", "Up", "Down", "Escape", "p", "1"]
+
+
 def test_click_storm_while_playing_then_quit(tmp_path):
     # The information window's links run the opener; a stand-in records them instead of a browser.
     opener = tmp_path / "bin" / "xdg-open"
@@ -105,58 +132,67 @@ def test_click_storm_while_playing_then_quit(tmp_path):
     opener.chmod(0o755)
     env = {"PATH": f"{opener.parent}:{os.environ['PATH']}"}
     rng = random.Random(9)
+    x = Display()
     with Player(DISCS / "long.cue", env=env, cwd=tmp_path) as player, Recorder() as recorder:
         kind, window = started(player)
         assert kind == "player"
         click(player, window, PLAY)
         wait_for_sound(recorder)
-        player_size = Geometry(window)
-        commands = [PLAY, PAWS, STOP, PREV, NEXT]
-        actions = 0
-        while actions < 200:
-            actions += 1
-            info = find_windows(INFO_TITLE, player.pid)
+        at = Geometry(window)
+        info, info_at = None, None
+
+        def press(where, point):
+            x.click(where.x + point[0], where.y + point[1], settle=0)
+
+        def info_hidden():
+            wait_until(lambda: not x.is_viewable(info), START_TIMEOUT, what="information window hidden")
+
+        began = time.monotonic()
+        for action in range(STORM_ACTIONS):
+            shown = info is not None and x.is_viewable(info)
             choice = rng.random()
-            if info and choice < 0.35:
+            if shown and choice < 0.35:
                 # Anywhere on the information window: its links, OK, the background.
-                if rng.random() < 0.3:
-                    target = OK
-                else:
-                    target = (rng.randrange(Geometry(info[0]).width), rng.randrange(Geometry(info[0]).height))
-                click(player, info[0], target)
-                on_ok = 120 <= target[0] < 195 and 256 <= target[1] < 281
-                if on_ok or not find_windows(INFO_TITLE, player.pid):
-                    wait_until(lambda: not find_windows(INFO_TITLE, player.pid), START_TIMEOUT,
-                               what="information window hidden")
-            elif info and choice < 0.45:
-                # Keys that move the focus but press nothing that could be hidden under it.
-                player.key(info[0], rng.choice(["Tab", "shift+Tab", "Left", "Right", "Escape"]))
+                target = OK if rng.random() < 0.3 else (rng.randrange(info_at.width), rng.randrange(info_at.height))
+                press(info_at, target)
+                if 120 <= target[0] < 195 and 256 <= target[1] < 281:
+                    info_hidden()
+            elif choice < 0.45:
+                # To whichever window has the focus.
+                x.key(rng.choice(STORM_KEYS))
             elif choice < 0.8:
-                click(player, window, rng.choice(commands))
+                press(at, rng.choice([PLAY, PAWS, STOP, PREV, NEXT]))
             elif choice < 0.9:
-                if not info:
-                    click(player, window, ABOUT)
-                    player.window(INFO_TITLE, timeout=START_TIMEOUT)
-            elif choice < 0.95:
+                if not shown:
+                    press(at, ABOUT)
+                    if info is None:
+                        info = player.window(INFO_TITLE, timeout=START_TIMEOUT)
+                        info_at = Geometry(info)
+                    wait_until(lambda: x.is_viewable(info), START_TIMEOUT, what="information window shown")
+            else:
                 # Anywhere on the player window but "Quit".
                 while True:
-                    x, y = rng.randrange(player_size.width), rng.randrange(player_size.height)
-                    if not (x >= 280 and y <= 20):
+                    point = rng.randrange(at.width), rng.randrange(at.height)
+                    if not (point[0] >= 280 and point[1] <= 20):
                         break
-                click(player, window, (x, y))
-            else:
-                # Keys on the player window; Return and Space would press the focused button.
-                player.key(window, rng.choice(["Tab", "Left", "Right", "Up", "Down", "Escape", "p", "1"]))
+                press(at, point)
             assert player.process.poll() is None, player.stderr()
-        if find_windows(INFO_TITLE, player.pid):
-            click(player, find_windows(INFO_TITLE, player.pid)[0], OK)
-            wait_until(lambda: not find_windows(INFO_TITLE, player.pid), START_TIMEOUT,
-                       what="information window hidden")
+            time.sleep(max(0.0, began + (action + 1) * STORM_SECONDS / STORM_ACTIONS - time.monotonic()))
+        took = time.monotonic() - began
+        if info is not None and x.is_viewable(info):
+            click(player, info, OK)
+            info_hidden()
         assert responds(player, window)
         assert not error_boxes(player)
+        # Still playing on command.
+        click(player, window, STOP)
+        with Recorder() as again:
+            click(player, window, PLAY)
+            wait_for_sound(again)
         assert quit(player, window) == 0
         assert "Exception" not in player.stderr()
+    x.close()
     # Each link went to the opener as exactly one argument.
     opened = (tmp_path / "opened").read_text().splitlines() if (tmp_path / "opened").exists() else []
-    print(f"click storm: {actions} actions, {len(opened)} links opened")
+    print(f"click storm: {STORM_ACTIONS} actions in {took:.1f} s, {len(opened)} links opened")
     assert all(line.startswith("1:https://") for line in opened)

@@ -1,5 +1,6 @@
 """A minute of play while other processes keep both cores busy: what the sound server played
-is the disc's audio, sample for sample, and the program's memory stays put."""
+is the disc's audio, sample for sample, the stream never ran dry, and the program's memory
+stays put. BROLT_LOAD_SECONDS makes it longer (the benchmarks' soak plays five minutes)."""
 
 import json
 import os
@@ -9,7 +10,8 @@ import time
 from harness import DISCS, FRAME_BYTES, RATE, Player, Recorder, is_silent, wait_until
 from reliability import PLAY, START_TIMEOUT, click, quit, started
 
-SECONDS = 60
+SECONDS = int(os.environ.get("BROLT_LOAD_SECONDS", 60))
+DROPOUT = "the sound server ran out of audio"
 SECOND = RATE * FRAME_BYTES
 
 
@@ -25,8 +27,10 @@ def busy_loops(count):
 
 
 def test_a_minute_of_play_on_busy_cores_is_bit_identical_and_keeps_its_memory():
-    disc = json.loads((DISCS / "discs.json").read_text())["demo"]
-    assert disc["tracks"][0]["length"] >= (SECONDS + 1) * 75
+    # The first disc whose first track lasts the whole run: the demo for a minute.
+    discs = json.loads((DISCS / "discs.json").read_text())
+    disc = next((d for d in discs.values() if d["tracks"][0]["length"] >= (SECONDS + 1) * 75), None)
+    assert disc is not None, f"no generated disc opens with {SECONDS + 1} s of sound"
     with open(DISCS / disc["bin"], "rb") as f:
         audio = f.read((SECONDS + 1) * SECOND)
     loads = busy_loops(max(2, os.cpu_count() or 2))
@@ -43,6 +47,7 @@ def test_a_minute_of_play_on_busy_cores_is_bit_identical_and_keeps_its_memory():
             rss_late = rss_kib(player.pid)
             pcm = recorder.stop()
             assert quit(player, window) == 0
+            dropouts = player.stderr().count(DROPOUT)
     finally:
         for load in loads:
             load.kill()
@@ -62,5 +67,7 @@ def test_a_minute_of_play_on_busy_cores_is_bit_identical_and_keeps_its_memory():
         wrong = next(i for i in range(0, len(played), FRAME_BYTES)
                      if played[i:i + FRAME_BYTES] != expected[i:i + FRAME_BYTES])
         raise AssertionError(f"the recording departs from the disc at {(origin + wrong) / SECOND:.3f} s")
-    print(f"load: RSS after 10 s {rss_early} KiB, after {SECONDS} s {rss_late} KiB")
+    print(f"load: {SECONDS} s bit-identical, {dropouts} dropouts, RSS after 10 s {rss_early} KiB, "
+          f"after {SECONDS} s {rss_late} KiB")
+    assert dropouts == 0
     assert abs(rss_late - rss_early) <= 2048
