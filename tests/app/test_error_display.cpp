@@ -8,9 +8,11 @@
 #include <QPushButton>
 #include <QTimer>
 #include <QtTest>
+#include <csignal>
 
 // Errors that escape a timer tick or a click reach the error display once; the program keeps
-// running, and timers keep ticking while the box is shown.
+// running, and timers keep ticking while the box is shown. A termination signal while the box
+// is shown ends the program normally.
 class TestErrorDisplay : public QObject
 {
     Q_OBJECT
@@ -98,6 +100,37 @@ private slots:
         QVERIFY(XInput::click(centre));
         QTRY_COMPARE(watcher.count(), 2);
         QCOMPARE(clicks, 2);
+    }
+
+    void terminationSignalWhileTheBoxIsShown_data()
+    {
+        QTest::addColumn<int>("number");
+        QTest::newRow("SIGTERM") << SIGTERM;
+        QTest::newRow("SIGHUP") << SIGHUP;
+        QTest::newRow("SIGINT") << SIGINT;
+    }
+
+    void terminationSignalWhileTheBoxIsShown()
+    {
+        QFETCH(int, number);
+        // Nobody presses OK: only the signal can end the box's loop and the program's.
+        MessageBoxWatcher watcher;
+        watcher.pressesOk = false;
+        QPointer<QMessageBox> shown;
+        watcher.whileShown = [&](QMessageBox* box) {
+            shown = box;
+            std::raise(number);
+        };
+        QTimer::singleShot(0, this,
+                           [] { throw EMCIDeviceError(QStringLiteral("No MCI device open")); });
+        QTimer giveUp;
+        giveUp.setSingleShot(true);
+        connect(&giveUp, &QTimer::timeout, this, [] { QCoreApplication::exit(99); });
+        giveUp.start(10000);
+
+        QCOMPARE(QCoreApplication::exec(), 0);
+        QCOMPARE(watcher.count(), 1);
+        QVERIFY(shown.isNull() || !shown->isVisible());
     }
 };
 

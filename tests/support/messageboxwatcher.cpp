@@ -17,7 +17,7 @@ void MessageBoxWatcher::poll()
         return;
     for (QWidget* widget : QApplication::topLevelWidgets()) {
         auto* box = qobject_cast<QMessageBox*>(widget);
-        if (!box || !box->isVisible())
+        if (!box || !box->isVisible() || box == m_left)
             continue;
         m_busy = true;
         ++m_count;
@@ -27,7 +27,9 @@ void MessageBoxWatcher::poll()
         QPointer<QMessageBox> guard(box);
         if (whileShown)
             whileShown(box);
-        if (guard && guard->isVisible())
+        if (!pressesOk)
+            m_left = guard;
+        else if (guard && guard->isVisible())
             guard->button(QMessageBox::Ok)->click();
         m_busy = false;
         return;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QTimer>
 #include <functional>
@@ -19,6 +20,8 @@ public:
 
     // Runs while the box is shown, before OK is pressed.
     std::function<void(QMessageBox*)> whileShown;
+    // Whether OK is pressed once whileShown returns; off for a box that something else closes.
+    bool pressesOk = true;
 
     int count() const { return m_count; }
     QString lastTitle() const { return m_title; }
@@ -34,4 +37,5 @@ private:
     QString m_text;
     int m_icon = 0;
     bool m_busy = false;
+    QPointer<QMessageBox> m_left; // seen, and left open
 };
