@@ -63,9 +63,10 @@ def frame_extents(window):
 
 
 class Player:
-    """The program under test, started on a disc image or device."""
+    """The program under test, started on a disc image or device; `wrapper` runs it under a
+    tool such as valgrind."""
 
-    def __init__(self, device=None, env=None, args=(), cwd=None):
+    def __init__(self, device=None, env=None, args=(), cwd=None, wrapper=()):
         self.env = dict(os.environ)
         if device is None:
             self.env.pop("BROLT_CD_DEVICE", None)
@@ -73,7 +74,7 @@ class Player:
             self.env["BROLT_CD_DEVICE"] = str(device)
         self.env.update(env or {})
         self.stderr_file = tempfile.TemporaryFile(mode="w+")
-        self.process = subprocess.Popen([PLAYER, *args], env=self.env, stdin=subprocess.DEVNULL,
+        self.process = subprocess.Popen([*wrapper, PLAYER, *args], env=self.env, stdin=subprocess.DEVNULL,
                                         stdout=subprocess.DEVNULL, stderr=self.stderr_file, cwd=cwd)
 
     @property
