@@ -1,6 +1,7 @@
 #include "player/cd_audio/cdiodrive.h"
 
 #include "player/cd_audio/cdiolog.h"
+#include "player/cd_audio/cdtext.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -16,8 +17,7 @@ constexpr int readSpeed = 4; // gentle enough for paranoia's re-reads, fast enou
 
 QString cdText(cdtext_t* text, cdtext_field_t field, track_t track)
 {
-    const char* value = text ? cdtext_get_const(text, field, track) : nullptr;
-    return value ? QString::fromUtf8(value) : QString();
+    return CdText::field(text ? cdtext_get_const(text, field, track) : nullptr);
 }
 } // namespace
 

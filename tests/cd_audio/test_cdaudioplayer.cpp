@@ -2,6 +2,7 @@
 // server played recorded from its monitor.
 #include "app/emcideviceerror.h"
 #include "player/cd_audio/cdaudioplayer.h"
+#include "player/cd_audio/cdtext.h"
 #include "tests/cd_audio/testdisc.h"
 #include "tests/support/monitorrecorder.h"
 
@@ -140,6 +141,46 @@ private slots:
         QCOMPARE(player.toc().tracks[2].title, QStringLiteral("Track 3"));
         QCOMPARE(player.Position(), tmsf(1, 0, 0));
         QCOMPARE(player.Length(), tmsf(3, 0, 2));
+    }
+
+    // CD-Text comes from the disc: it reaches the table of contents, and from there the desktop,
+    // as plain one-line text.
+    void cdTextIsTakenAsUntrustedText_data()
+    {
+        QTest::addColumn<QByteArray>("written");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("UTF-8") << QByteArray("Caf\xc3\xa9 au lait")
+                               << QStringLiteral("Café au lait");
+        QTest::newRow("Latin-1") << QByteArray("Caf\xe9 cr\xe8me") << QStringLiteral("Café crème");
+        QTest::newRow("terminal escape")
+            << QByteArray("red\x1b]0;owned\x07 alert") << QStringLiteral("red ]0;owned alert");
+        QTest::newRow("bell") << QByteArray("bell\x07ring\x07") << QStringLiteral("bell ring");
+        QTest::newRow("C1 control")
+            << QByteArray("next\xc2\x85line") << QStringLiteral("next line");
+        QTest::newRow("overlong") << QByteArray(400, 'A') << QString(CdText::maxLength, u'A');
+    }
+
+    void cdTextIsTakenAsUntrustedText()
+    {
+        QFETCH(QByteArray, written);
+        QFETCH(QString, shown);
+        QTemporaryDir dir;
+        QFile data(dir.filePath(QStringLiteral("disc.bin")));
+        QVERIFY(data.open(QIODevice::WriteOnly));
+        data.write(QByteArray(2352 * 150, '\0'));
+        data.close();
+        QFile sheet(dir.filePath(QStringLiteral("disc.cue")));
+        QVERIFY(sheet.open(QIODevice::WriteOnly));
+        sheet.write("TITLE \"" + written + "\"\nPERFORMER \"" + written +
+                    "\"\nFILE \"disc.bin\" BINARY\n  TRACK 01 AUDIO\n    TITLE \"" + written +
+                    "\"\n    INDEX 01 00:00:00\n");
+        sheet.close();
+
+        CdAudioPlayer player;
+        openDisc(player, sheet.fileName());
+        QCOMPARE(player.toc().title, shown);
+        QCOMPARE(player.toc().performer, shown);
+        QCOMPARE(player.toc().tracks[0].title, shown);
     }
 
     void notOpen_data()
