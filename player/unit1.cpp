@@ -2,6 +2,7 @@
 
 #include "info/unit2.h"
 #include "player/cd_audio/cdaudioplayer.h"
+#include "player/cd_audio/cddrive.h"
 #include "player/timage.h"
 #include "player/tlabel.h"
 #include "player/windowbuilder.h"
@@ -32,8 +33,9 @@ WindowDescription TForm1::description()
     player.box = {0, 40, 253, 30}; // never shown
     player.tabOrder = 0;
     player.store = into(MediaPlayer1);
-    player.create = [](QWidget* window) {
-        auto* device = new CdAudioPlayer(window);
+    player.create = [this](QWidget* window) {
+        auto* device =
+            m_drive ? new CdAudioPlayer(std::move(m_drive), window) : new CdAudioPlayer(window);
         device->setDeviceName(qEnvironmentVariable("BROLT_CD_DEVICE"));
         return device;
     };
@@ -74,8 +76,10 @@ WindowDescription TForm1::description()
     return d;
 }
 
-TForm1::TForm1()
-try {
+TForm1::TForm1() : TForm1(nullptr) {}
+
+TForm1::TForm1(std::unique_ptr<CdDrive> drive)
+try : m_drive(std::move(drive)) {
     Form1 = this;
     const WindowDescription layout = description();
     WindowBuilder(this, layout).build();

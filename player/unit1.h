@@ -3,8 +3,10 @@
 #include "player/windowdescription.h"
 
 #include <QWidget>
+#include <memory>
 
 class CdAudioPlayer;
+class CdDrive;
 class QPushButton;
 class QTimer;
 class TImage;
@@ -22,6 +24,8 @@ public:
     // Raises EMCIDeviceError when the device cannot be opened, EOutOfResources when no timer
     // can be had; the window is then never shown.
     TForm1();
+    // With another drive behind the CD audio device's interface: a scripted one in tests.
+    explicit TForm1(std::unique_ptr<CdDrive> drive);
     ~TForm1() override;
 
     TImage* Image1 = nullptr;
@@ -62,6 +66,9 @@ public slots:
     void Button2Click(QObject* Sender);
     void Button3Click(QObject* Sender);
     void Timer1Timer(QObject* Sender);
+
+private:
+    std::unique_ptr<CdDrive> m_drive; // until the device is made with it
 };
 
 extern TForm1* Form1;
