@@ -294,7 +294,12 @@ uint32_t CdAudioPlayer::Position() const
     pollMedia(false);
     if (!m_open || !hasDisc())
         return 0;
-    return m_toc.tmsf(currentFrame());
+    int64_t frame = currentFrame();
+    // While playing, the CD frame nearest to what is heard: always rounding down would show
+    // the sound half a frame late on average. Paused or stopped, it is where play goes on.
+    if (m_mode == Mode::Playing)
+        frame += DiscToc::framesPerSector / 2;
+    return m_toc.tmsf(frame);
 }
 
 uint32_t CdAudioPlayer::Length() const

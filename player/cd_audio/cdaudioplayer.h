@@ -62,8 +62,9 @@ public:
 
     void Close();
 
-    // Position heard now, in TMSF: track in the low byte, then minutes, seconds, frames (minutes
-    // and seconds from the start of the track). 0 when the device cannot report one.
+    // Position heard now, to the nearest CD frame, in TMSF: track in the low byte, then minutes,
+    // seconds, frames (minutes and seconds from the start of the track). 0 when the device
+    // cannot report one.
     uint32_t Position() const;
 
     // The length of the medium in TMSF: the lead-out, as the end of the last track. 0 without a

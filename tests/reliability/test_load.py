@@ -27,10 +27,13 @@ def busy_loops(count):
 
 
 def test_a_minute_of_play_on_busy_cores_is_bit_identical_and_keeps_its_memory():
-    # The first disc whose first track lasts the whole run: the demo for a minute.
-    discs = json.loads((DISCS / "discs.json").read_text())
-    disc = next((d for d in discs.values() if d["tracks"][0]["length"] >= (SECONDS + 1) * 75), None)
-    assert disc is not None, f"no generated disc opens with {SECONDS + 1} s of sound"
+    # The shortest all-audio disc that lasts the whole run, played straight through: the demo for
+    # a minute, the long disc for the soak. Its data file holds the tracks one after the other.
+    discs = json.loads((DISCS / "discs.json").read_text()).values()
+    long_enough = [d for d in discs if all(t.get("audio", True) for t in d["tracks"])
+                   and sum(t["length"] for t in d["tracks"]) >= (SECONDS + 1) * 75]
+    assert long_enough, f"no generated disc lasts {SECONDS + 1} s"
+    disc = min(long_enough, key=lambda d: sum(t["length"] for t in d["tracks"]))
     with open(DISCS / disc["bin"], "rb") as f:
         audio = f.read((SECONDS + 1) * SECOND)
     loads = busy_loops(max(2, os.cpu_count() or 2))
