@@ -5,7 +5,7 @@ import os
 import time
 from pathlib import Path
 
-from harness import Player, find_windows, run, wait_until
+from harness import find_windows, run, wait_until
 
 PLAYER_TITLE = "Temra Sound"
 BOX_TITLE = "Application Error"

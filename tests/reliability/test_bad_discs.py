@@ -9,7 +9,7 @@ import re
 import pytest
 
 from harness import Player, find_windows
-from reliability import (BAD_DISCS, BOX_TITLE, NEXT, PAWS, PLAY, PLAYER_TITLE, PREV, START_TIMEOUT, STOP,
+from reliability import (BAD_DISCS, NEXT, PAWS, PLAY, PLAYER_TITLE, PREV, START_TIMEOUT, STOP,
                          click, error_boxes, quit, responds, started)
 
 CASES = json.loads((BAD_DISCS / "bad-discs.json").read_text())["cases"]

@@ -13,7 +13,7 @@ import pytest
 
 from harness import DISCS, Geometry, Player, Recorder, find_windows, is_silent, wait_until
 from xdisplay import Display
-from reliability import (ABOUT, BOX_TITLE, INFO_TITLE, NEXT, OK, PAWS, PLAY, PLAYER_TITLE, PREV, START_TIMEOUT,
+from reliability import (ABOUT, BOX_TITLE, INFO_TITLE, NEXT, OK, PAWS, PLAY, PREV, START_TIMEOUT,
                          STOP, click, error_boxes, quit, responds, started)
 
 SECTOR = 2352
