@@ -123,9 +123,10 @@ def test_sound_server_killed_and_started_again_mid_play():
                          stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, start_new_session=True)
         print(f"server restart: playing again {returned:.2f} s after the server was back")
         assert returned <= 3.0
-        # A new null sink runs unevenly for its first seconds; once it runs, the disc is heard.
+        # A new null sink runs unevenly for its first seconds (up to about 20 here); once it runs,
+        # the disc is heard.
         with Recorder() as again:
-            wait_for_sound(again)
+            wait_until(lambda: not is_silent(again.bytes_so_far()), 60, what="sound from the new server")
         every_command(player, window)
         assert responds(player, window)
         assert not error_boxes(player)
