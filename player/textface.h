@@ -24,6 +24,7 @@ public:
     QSize size(const QString& text) const; // advance width by one line's height
     int ascent() const;
     void draw(QPainter& painter, const QString& text, const QColor& colour) const;
+    const QFont& font() const { return m_font; }
     bool usesStrike() const { return m_raw.isValid(); }
     const QRawFont& strike() const { return m_raw; }
 

@@ -5,11 +5,11 @@
 TextFace TextFaces::face(const QFont& font)
 {
     const auto known = std::find_if(m_faces.begin(), m_faces.end(),
-                                    [&font](const auto& entry) { return entry.first == font; });
+                                    [&font](const TextFace& face) { return face.font() == font; });
     if (known != m_faces.end())
-        return known->second;
-    TextFace loaded(font, m_strikes);
-    if (loaded.usesStrike())
-        m_strikes = loaded.strike();
-    return m_faces.emplace_back(font, loaded).second;
+        return *known;
+    // Any face drawn from the bitmap re-creation has its file loaded already.
+    const auto strikes = std::find_if(m_faces.begin(), m_faces.end(),
+                                      [](const TextFace& face) { return face.usesStrike(); });
+    return m_faces.emplace_back(font, strikes != m_faces.end() ? strikes->strike() : QRawFont());
 }

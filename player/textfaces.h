@@ -3,8 +3,6 @@
 #include "player/textface.h"
 
 #include <QFont>
-#include <QRawFont>
-#include <utility>
 #include <vector>
 
 // The label faces of one window, each loaded once however many labels share it: loading a
@@ -16,6 +14,5 @@ public:
     TextFace face(const QFont& font);
 
 private:
-    std::vector<std::pair<QFont, TextFace>> m_faces;
-    QRawFont m_strikes; // the bitmap re-creation, once any face has loaded it
+    std::vector<TextFace> m_faces;
 };

@@ -11,19 +11,31 @@ FontDescription boldSansSerif(int pixelSize, Colour colour)
     return {QStringLiteral("MS Sans Serif"), pixelSize, true, colour, Charset::Default};
 }
 
+namespace {
+
+// What every kind of entry has: its name, kind, box, handler and where the made control goes.
+ControlDescription entry(const QString& name, ControlKind kind, QRect box, const QString& handler,
+                         std::function<void(QObject*)> store)
+{
+    ControlDescription c;
+    c.name = name;
+    c.kind = kind;
+    c.box = box;
+    c.handler = handler;
+    c.store = std::move(store);
+    return c;
+}
+
+} // namespace
+
 ControlDescription pictureEntry(const QString& name, QRect box, const QString& resource,
                                 PicturePlacement placement, const QString& handler,
                                 const QString& accessibleName, std::function<void(QObject*)> store)
 {
-    ControlDescription c;
-    c.name = name;
-    c.kind = ControlKind::Picture;
-    c.box = box;
+    ControlDescription c = entry(name, ControlKind::Picture, box, handler, std::move(store));
     c.picture = resource;
     c.placement = placement;
-    c.handler = handler;
     c.accessibleName = accessibleName;
-    c.store = std::move(store);
     return c;
 }
 
@@ -31,14 +43,9 @@ ControlDescription labelEntry(const QString& name, QRect box, const QString& cap
                               std::optional<FontDescription> font, const QString& handler,
                               std::function<void(QObject*)> store)
 {
-    ControlDescription c;
-    c.name = name;
-    c.kind = ControlKind::Label;
-    c.box = box;
+    ControlDescription c = entry(name, ControlKind::Label, box, handler, std::move(store));
     c.caption = caption;
     c.font = std::move(font);
-    c.handler = handler;
-    c.store = std::move(store);
     return c;
 }
 
@@ -46,14 +53,9 @@ ControlDescription buttonEntry(const QString& name, QRect box, const QString& ca
                                std::optional<FontDescription> font, int tabOrder,
                                const QString& handler, std::function<void(QObject*)> store)
 {
-    ControlDescription c;
-    c.name = name;
-    c.kind = ControlKind::PushButton;
-    c.box = box;
+    ControlDescription c = entry(name, ControlKind::PushButton, box, handler, std::move(store));
     c.caption = caption;
     c.font = std::move(font);
     c.tabOrder = tabOrder;
-    c.handler = handler;
-    c.store = std::move(store);
     return c;
 }
