@@ -5,6 +5,7 @@
 #include "app/terminationsignals.h"
 #include "info/unit2.h"
 #include "mpris/mprisservice.h"
+#include "player/accessibility/skinaccessibility.h"
 #include "player/unit1.h"
 
 #include <QIcon>
@@ -22,6 +23,8 @@ TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv)
     setDesktopFileName(QStringLiteral("brolt-player"));
     // A missing icon resource leaves Qt's default icon.
     setWindowIcon(QIcon(QStringLiteral(":/assets/mainicon.ico")));
+    // Screen readers meet the skinned controls as buttons and text.
+    SkinAccessibility::install();
 
     // Log-off, a hang-up and Ctrl+C end the program at once through the normal clean-up, also
     // from inside an error box (exit() ends every running event loop).

@@ -1,11 +1,22 @@
 #include "player/tgraphiccontrol.h"
 
+#include <QMetaMethod>
 #include <QMouseEvent>
 
 TGraphicControl::TGraphicControl(QWidget* parent) : QWidget(parent)
 {
     setFocusPolicy(Qt::NoFocus);
     setAttribute(Qt::WA_NoSystemBackground);
+}
+
+void TGraphicControl::click()
+{
+    emit clicked();
+}
+
+bool TGraphicControl::hasClickHandler() const
+{
+    return isSignalConnected(QMetaMethod::fromSignal(&TGraphicControl::clicked));
 }
 
 void TGraphicControl::mousePressEvent(QMouseEvent* event)

@@ -14,6 +14,11 @@ class TGraphicControl : public QWidget
 public:
     explicit TGraphicControl(QWidget* parent);
 
+    // Raises a click as the mouse does, for assistive technology that presses the control.
+    void click();
+    // Whether a handler runs on its clicks: a command rather than decoration.
+    bool hasClickHandler() const;
+
 signals:
     void clicked();
 

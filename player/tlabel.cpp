@@ -1,6 +1,8 @@
 #include "player/tlabel.h"
 
+#include <QAccessible>
 #include <QPainter>
+#include <utility>
 
 TLabel::TLabel(QWidget* parent) : TGraphicControl(parent) {}
 
@@ -8,11 +10,16 @@ void TLabel::setCaption(const QString& caption)
 {
     if (caption == m_caption)
         return;
-    m_caption = caption;
+    const QString old = std::exchange(m_caption, caption);
     setAccessibleName(caption);
     if (m_autoSize)
         adjustBounds();
     update();
+    // A screen reader follows the readout by its text changes.
+    if (QAccessible::isActive()) {
+        QAccessibleTextUpdateEvent event(this, 0, old, caption);
+        QAccessible::updateAccessibility(&event);
+    }
 }
 
 void TLabel::setTextColour(const QColor& colour)

@@ -22,6 +22,7 @@ public:
     void setTextColour(const QColor& colour);
     QColor textColour() const { return m_colour; }
     void setLabelFont(const QFont& font, const TextFace& face);
+    const TextFace& face() const { return m_face; }
 
     // Sizes the box to the text; called once the window is built, then on every change.
     void adjustBounds();

@@ -1,0 +1,22 @@
+#include "player/accessibility/accessibleimage.h"
+
+#include "player/accessibility/skinaccessibletree.h"
+#include "player/timage.h"
+
+AccessibleImage::AccessibleImage(TImage* image)
+    : AccessibleGraphicControl(image, QAccessible::Graphic)
+{
+}
+
+bool AccessibleImage::isCommand() const
+{
+    return SkinAccessibleTree::isPresented(widget()) && control()->hasClickHandler();
+}
+
+QAccessible::State AccessibleImage::state() const
+{
+    QAccessible::State state = AccessibleGraphicControl::state();
+    if (!SkinAccessibleTree::isPresented(widget()))
+        state.invisible = true;
+    return state;
+}
