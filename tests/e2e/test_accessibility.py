@@ -17,6 +17,8 @@ INFO_TITLE = "Temra's Brolt Player Information"
 DISC = DISCS / "three-tracks.cue"
 TRACKS = json.loads((DISCS / "discs.json").read_text())["three-tracks"]["tracks"]
 COMMANDS = ["PLAY", "PAWS", "STOP", "PREV", "NEXT"]
+# pyatspi still calls libatspi's older names.
+pytestmark = pytest.mark.filterwarnings("ignore::DeprecationWarning")
 
 # The player window after the first tick on a stopped disc: one button per command (icon and
 # label together), the title line, headings and readout as text, Quit and About; no picture.
