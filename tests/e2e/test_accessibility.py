@@ -150,6 +150,7 @@ def test_press_plays_pauses_skips_and_stops_as_a_click_does(bus, player):
                                             (["NEXT", "NEXT", "PREV"], "02")])
 def test_next_and_prev_while_stopped_move_the_readout(bus, player, presses, track):
     frame = bus.frame(player.pid, TITLE)
+    wait_until(lambda: readout(frame) == ("01", "00:00"), timeout=10, what="the first tick")
     with Recorder() as recorder:
         for name in presses:
             before = readout(frame)[0]
@@ -196,21 +197,29 @@ def test_readout_tells_the_screen_reader_when_it_changes(bus, player):
     seen = []
 
     def listener(event):
-        if event.source == time_label:
-            seen.append((event.type, event.any_data if event.type.startswith("object:text-changed") else
-                         event.source.name))
+        if event.source != time_label:
+            return
+        if event.type.startswith("object:text-changed"):
+            seen.append((event.type, event.any_data))
+        else:
+            seen.append((event.type, event.source.name))
+        if ("object:text-changed:insert", "00:02") in seen:
+            pyatspi.Registry.stop()
 
     events = ["object:property-change:accessible-name", "object:text-changed"]
     pyatspi.Registry.registerEventListener(listener, *events)
     try:
+        # The program learns of the listener over the bus before PLAY is pressed.
         GLib.timeout_add(500, lambda: press(by_name(frame, "PLAY")) or False)
-        GLib.timeout_add(4000, lambda: pyatspi.Registry.stop() or False)
+        GLib.timeout_add(15000, lambda: pyatspi.Registry.stop() or False)
         pyatspi.Registry.start()
     finally:
         pyatspi.Registry.deregisterEventListener(listener, *events)
     inserted = [data for kind, data in seen if kind == "object:text-changed:insert"]
+    removed = [data for kind, data in seen if kind == "object:text-changed:delete"]
     named = [data for kind, data in seen if kind == "object:property-change:accessible-name"]
     assert "00:01" in inserted and "00:02" in inserted, seen
+    assert "00:01" in removed, seen  # the text it replaced
     assert "00:01" in named and "00:02" in named, seen
     assert inserted == sorted(inserted)
     assert text(track_label) == "01"
