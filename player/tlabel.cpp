@@ -11,7 +11,7 @@ void TLabel::setCaption(const QString& caption)
     if (caption == m_caption)
         return;
     const QString old = std::exchange(m_caption, caption);
-    setAccessibleName(caption);
+    setAccessibleName(caption); // Qt tells a screen reader of the new name
     if (m_autoSize)
         adjustBounds();
     update();

@@ -83,6 +83,31 @@ private slots:
         QCOMPARE(icon.count(), 0);
         QTRY_COMPARE(m_form1->MediaPlayer1->Position() & 0xFF, 2u);
     }
+
+    // A picture that runs a command with no label of its name is that command's button; one
+    // that runs nothing is left out.
+    void pictureWithoutItsLabel()
+    {
+        QWidget window;
+        auto* picture = new TImage(&window);
+        picture->setAccessibleName(QStringLiteral("EJECT"));
+        auto* decoration = new TImage(&window);
+        int clicks = 0;
+        connect(picture, &TGraphicControl::clicked, this, [&] { ++clicks; });
+
+        QAccessibleInterface* button = QAccessible::queryAccessibleInterface(picture);
+        QCOMPARE(button->role(), QAccessible::PushButton);
+        QCOMPARE(button->text(QAccessible::Name), QStringLiteral("EJECT"));
+        QCOMPARE(button->actionInterface()->actionNames(),
+                 QStringList{QAccessibleActionInterface::pressAction()});
+        button->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+        QTRY_COMPARE(clicks, 1);
+
+        QAccessibleInterface* left = QAccessible::queryAccessibleInterface(decoration);
+        QCOMPARE(left->role(), QAccessible::Graphic);
+        QVERIFY(left->state().invisible);
+        QVERIFY(left->actionInterface()->actionNames().isEmpty());
+    }
 };
 
 int main(int argc, char** argv)
