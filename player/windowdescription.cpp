@@ -1,20 +1,27 @@
 #include "player/windowdescription.h"
 
+#include <QWidget>
+
+void ControlHandler::call(QWidget* window, QObject* sender) const
+{
+    Q_ASSERT(window->metaObject()->inherits(m_form));
+    (window->*m_handler)(sender);
+}
+
 FontDescription windowFont()
 {
-    return {QStringLiteral("MS Sans Serif"), 11, false, Colour::system(QPalette::WindowText),
-            Charset::Default};
+    return {QStringLiteral("MS Sans Serif"), 11, false, Colour::system(QPalette::WindowText)};
 }
 
 FontDescription boldSansSerif(int pixelSize, Colour colour)
 {
-    return {QStringLiteral("MS Sans Serif"), pixelSize, true, colour, Charset::Default};
+    return {QStringLiteral("MS Sans Serif"), pixelSize, true, colour};
 }
 
 namespace {
 
 // What every kind of entry has: its name, kind, box, handler and where the made control goes.
-ControlDescription entry(const QString& name, ControlKind kind, QRect box, const QString& handler,
+ControlDescription entry(const QString& name, ControlKind kind, QRect box, ControlHandler handler,
                          std::function<void(QObject*)> store)
 {
     ControlDescription c;
@@ -29,7 +36,7 @@ ControlDescription entry(const QString& name, ControlKind kind, QRect box, const
 } // namespace
 
 ControlDescription pictureEntry(const QString& name, QRect box, const QString& resource,
-                                PicturePlacement placement, const QString& handler,
+                                PicturePlacement placement, ControlHandler handler,
                                 const QString& accessibleName, std::function<void(QObject*)> store)
 {
     ControlDescription c = entry(name, ControlKind::Picture, box, handler, std::move(store));
@@ -40,7 +47,7 @@ ControlDescription pictureEntry(const QString& name, QRect box, const QString& r
 }
 
 ControlDescription labelEntry(const QString& name, QRect box, const QString& caption,
-                              std::optional<FontDescription> font, const QString& handler,
+                              std::optional<FontDescription> font, ControlHandler handler,
                               std::function<void(QObject*)> store)
 {
     ControlDescription c = entry(name, ControlKind::Label, box, handler, std::move(store));
@@ -51,7 +58,7 @@ ControlDescription labelEntry(const QString& name, QRect box, const QString& cap
 
 ControlDescription buttonEntry(const QString& name, QRect box, const QString& caption,
                                std::optional<FontDescription> font, int tabOrder,
-                               const QString& handler, std::function<void(QObject*)> store)
+                               ControlHandler handler, std::function<void(QObject*)> store)
 {
     ControlDescription c = entry(name, ControlKind::PushButton, box, handler, std::move(store));
     c.caption = caption;
