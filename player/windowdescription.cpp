@@ -22,14 +22,14 @@ namespace {
 
 // What every kind of entry has: its name, kind, box, handler and where the made control goes.
 ControlDescription entry(const QString& name, ControlKind kind, QRect box, ControlHandler handler,
-                         std::function<void(QObject*)> store)
+                         MemberRef store)
 {
     ControlDescription c;
     c.name = name;
     c.kind = kind;
     c.box = box;
     c.handler = handler;
-    c.store = std::move(store);
+    c.store = store;
     return c;
 }
 
@@ -37,9 +37,9 @@ ControlDescription entry(const QString& name, ControlKind kind, QRect box, Contr
 
 ControlDescription pictureEntry(const QString& name, QRect box, const QString& resource,
                                 PicturePlacement placement, ControlHandler handler,
-                                const QString& accessibleName, std::function<void(QObject*)> store)
+                                const QString& accessibleName, MemberRef store)
 {
-    ControlDescription c = entry(name, ControlKind::Picture, box, handler, std::move(store));
+    ControlDescription c = entry(name, ControlKind::Picture, box, handler, store);
     c.picture = resource;
     c.placement = placement;
     c.accessibleName = accessibleName;
@@ -48,9 +48,9 @@ ControlDescription pictureEntry(const QString& name, QRect box, const QString& r
 
 ControlDescription labelEntry(const QString& name, QRect box, const QString& caption,
                               std::optional<FontDescription> font, ControlHandler handler,
-                              std::function<void(QObject*)> store)
+                              MemberRef store)
 {
-    ControlDescription c = entry(name, ControlKind::Label, box, handler, std::move(store));
+    ControlDescription c = entry(name, ControlKind::Label, box, handler, store);
     c.caption = caption;
     c.font = std::move(font);
     return c;
@@ -58,9 +58,9 @@ ControlDescription labelEntry(const QString& name, QRect box, const QString& cap
 
 ControlDescription buttonEntry(const QString& name, QRect box, const QString& caption,
                                std::optional<FontDescription> font, int tabOrder,
-                               ControlHandler handler, std::function<void(QObject*)> store)
+                               ControlHandler handler, MemberRef store)
 {
-    ControlDescription c = entry(name, ControlKind::PushButton, box, handler, std::move(store));
+    ControlDescription c = entry(name, ControlKind::PushButton, box, handler, store);
     c.caption = caption;
     c.font = std::move(font);
     c.tabOrder = tabOrder;

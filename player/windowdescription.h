@@ -59,8 +59,7 @@ class ControlHandler
 public:
     ControlHandler(std::nullptr_t = nullptr) {}
     template <class Form>
-        requires std::derived_from<Form, QWidget>
-    ControlHandler(void (Form::*handler)(QObject*))
+    requires std::derived_from<Form, QWidget> ControlHandler(void (Form::*handler)(QObject*))
         : m_handler(static_cast<void (QWidget::*)(QObject*)>(handler)),
           m_form(&Form::staticMetaObject)
     {
@@ -83,6 +82,32 @@ enum class PicturePlacement
     Centred
 };
 
+// The window's member that a built control goes into, of the control's own type.
+class MemberRef
+{
+public:
+    MemberRef() = default;
+    template <class T> explicit MemberRef(T*& member) : m_member(&member), m_assign(&assign<T>) {}
+
+    explicit operator bool() const { return m_member != nullptr; }
+    void operator()(QObject* object) const { m_assign(m_member, object); }
+
+private:
+    template <class T> static void assign(void* member, QObject* object)
+    {
+        *static_cast<T**>(member) = qobject_cast<T*>(object);
+    }
+
+    void* m_member = nullptr;
+    void (*m_assign)(void* member, QObject* object) = nullptr;
+};
+
+// Lets a description entry fill the window's member of the matching type.
+template <class T> MemberRef into(T*& member)
+{
+    return MemberRef(member);
+}
+
 // One control of a window, in the order the window creates (and draws) them. Boxes are client
 // pixels at the designed density.
 struct ControlDescription
@@ -100,7 +125,7 @@ struct ControlDescription
     QString accessibleName; // pictures: what a screen reader announces (labels speak their text)
 
     // Where the built object goes: usually `into(Member)` so the window's member points at it.
-    std::function<void(QObject*)> store;
+    MemberRef store;
     // Components only: makes the object as a child of the window (required), and finishes it
     // once the whole description has been read and the layout scaled (if it needs finishing).
     std::function<QObject*(QWidget* window)> create;
@@ -133,12 +158,6 @@ struct WindowDescription
     std::vector<ControlDescription> controls;
 };
 
-// Lets a description entry fill the window's member of the matching type.
-template <class T> std::function<void(QObject*)> into(T*& member)
-{
-    return [&member](QObject* object) { member = qobject_cast<T*>(object); };
-}
-
 // The colours the layout tables name.
 inline const Colour clRed = Colour::fixed(255, 0, 0);
 inline const Colour clLime = Colour::fixed(0, 255, 0);
@@ -155,10 +174,10 @@ FontDescription boldSansSerif(int pixelSize, Colour colour);
 // One entry a control, in the order a layout table lists its columns.
 ControlDescription pictureEntry(const QString& name, QRect box, const QString& resource,
                                 PicturePlacement placement, ControlHandler handler,
-                                const QString& accessibleName, std::function<void(QObject*)> store);
+                                const QString& accessibleName, MemberRef store);
 ControlDescription labelEntry(const QString& name, QRect box, const QString& caption,
                               std::optional<FontDescription> font, ControlHandler handler,
-                              std::function<void(QObject*)> store);
+                              MemberRef store);
 ControlDescription buttonEntry(const QString& name, QRect box, const QString& caption,
                                std::optional<FontDescription> font, int tabOrder,
-                               ControlHandler handler, std::function<void(QObject*)> store);
+                               ControlHandler handler, MemberRef store);

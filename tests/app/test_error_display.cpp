@@ -23,6 +23,27 @@ void failHandler()
     throw EMCIDeviceError(QStringLiteral("No MCI device open"));
 }
 
+// A window with one button whose handler fails, bound as the windows bind their handlers.
+class FailingButtonWindow : public QWidget
+{
+public:
+    explicit FailingButtonWindow(const QString& title)
+    {
+        setWindowTitle(title);
+        button->setGeometry(10, 10, 80, 30);
+        QObject::connect(button, &QPushButton::clicked, this, [this] {
+            HandlerError::run([this] {
+                ++runs;
+                failHandler();
+            });
+        });
+        resize(200, 100);
+    }
+
+    QPushButton* button = new QPushButton(QStringLiteral("Fail"), this);
+    int runs = 0;
+};
+
 } // namespace
 
 // Errors that escape a handler of a timer tick, a click or a key reach the error display once,
@@ -91,19 +112,9 @@ private slots:
 
     void errorFromRealClick()
     {
-        QWidget window;
-        window.setWindowTitle(QStringLiteral("click target"));
-        auto* button = new QPushButton(QStringLiteral("Fail"), &window);
-        button->setGeometry(10, 10, 80, 30);
-        int clicks = 0;
-        // As the windows bind their handlers.
-        connect(button, &QPushButton::clicked, this, [&] {
-            HandlerError::run([&] {
-                ++clicks;
-                failHandler();
-            });
-        });
-        window.resize(200, 100);
+        FailingButtonWindow window(QStringLiteral("click target"));
+        QPushButton* button = window.button;
+        const int& clicks = window.runs;
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         const QPoint centre = button->mapToGlobal(button->rect().center());
@@ -139,29 +150,18 @@ private slots:
     // Enter on the focused button clicks it through the window's keyboard.
     void errorFromKeyboardActivation()
     {
-        QWidget window;
-        window.setWindowTitle(QStringLiteral("key target"));
-        auto* button = new QPushButton(QStringLiteral("Fail"), &window);
-        button->setGeometry(10, 10, 80, 30);
-        new ButtonKeyboard(&window, {button});
-        int presses = 0;
-        connect(button, &QPushButton::clicked, this, [&] {
-            HandlerError::run([&] {
-                ++presses;
-                failHandler();
-            });
-        });
-        window.resize(200, 100);
+        FailingButtonWindow window(QStringLiteral("key target"));
+        new ButtonKeyboard(&window, {window.button});
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         window.activateWindow();
-        button->setFocus();
+        window.button->setFocus();
         QTRY_VERIFY(window.isActiveWindow());
 
         MessageBoxWatcher watcher;
         QVERIFY(XInput::keys({QStringLiteral("Return")}));
         QTRY_COMPARE(watcher.count(), 1);
-        QCOMPARE(presses, 1);
+        QCOMPARE(window.runs, 1);
         QCOMPARE(watcher.lastText(), QStringLiteral("No MCI device open."));
         QCOMPARE(watcher.lastTitle(), QStringLiteral("Temra Sound Brolt Player (CD)"));
     }

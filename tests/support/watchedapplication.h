@@ -6,9 +6,9 @@
 
 // Errors are caught where the toolkit calls a handler, never on their way out through the
 // dispatch of an event: the program's application object leaves that dispatch as Qt has it.
-static_assert(std::is_same_v<decltype(&TApplication::notify),
-                             bool (QApplication::*)(QObject*, QEvent*)>,
-              "the application object must not catch errors in the event dispatch");
+static_assert(
+    std::is_same_v<decltype(&TApplication::notify), bool (QApplication::*)(QObject*, QEvent*)>,
+    "the application object must not catch errors in the event dispatch");
 
 // The program's application object, counting every exception that reaches the top of an
 // event's dispatch. Such an exception has already unwound through Qt's code; counting it lets a
