@@ -31,7 +31,7 @@ WindowDescription TForm2::description()
     link.name = QStringLiteral("GoToWeb1");
     link.kind = K::Component;
     link.store = into(GoToWeb1);
-    link.create = [](QWidget* window) { return new TGoToWeb(window); };
+    link.create = [](QWidget* window) -> QObject* { return new TGoToWeb(window); };
 
     // clang-format off
     d.controls = {

@@ -33,9 +33,10 @@ WindowDescription TForm1::description()
     player.box = {0, 40, 253, 30}; // never shown
     player.tabOrder = 0;
     player.store = into(MediaPlayer1);
-    player.create = [this](QWidget* window) {
+    player.create = [](QWidget* window) -> QObject* {
+        std::unique_ptr<CdDrive>& drive = static_cast<TForm1*>(window)->m_drive;
         auto* device =
-            m_drive ? new CdAudioPlayer(std::move(m_drive), window) : new CdAudioPlayer(window);
+            drive ? new CdAudioPlayer(std::move(drive), window) : new CdAudioPlayer(window);
         device->setDeviceName(qEnvironmentVariable("BROLT_CD_DEVICE"));
         return device;
     };

@@ -9,7 +9,6 @@
 #include <QString>
 #include <concepts>
 #include <cstddef>
-#include <functional>
 #include <optional>
 #include <vector>
 
@@ -128,8 +127,8 @@ struct ControlDescription
     MemberRef store;
     // Components only: makes the object as a child of the window (required), and finishes it
     // once the whole description has been read and the layout scaled (if it needs finishing).
-    std::function<QObject*(QWidget* window)> create;
-    std::function<void(QObject*)> loaded;
+    QObject* (*create)(QWidget* window) = nullptr;
+    void (*loaded)(QObject* component) = nullptr;
 };
 
 // Title-bar buttons beyond the window menu and the close box, which every window has.
