@@ -1,7 +1,5 @@
 #include "app/tapplication.h"
 
-#include "app/errordisplay.h"
-#include "app/exception.h"
 #include "app/terminationsignals.h"
 #include "info/unit2.h"
 #include "mpris/mprisservice.h"
@@ -9,7 +7,6 @@
 #include "player/unit1.h"
 
 #include <QIcon>
-#include <new>
 
 void TApplication::prepareEnvironment()
 {
@@ -80,26 +77,4 @@ void TApplication::cleanup()
     Form2 = nullptr;
     m_form1.reset();
     Form1 = nullptr;
-}
-
-void TApplication::showException(const std::exception& error)
-{
-    if (const auto* own = dynamic_cast<const Exception*>(&error))
-        ErrorDisplay::show(m_title, own->message());
-    else if (dynamic_cast<const std::bad_alloc*>(&error))
-        ErrorDisplay::show(m_title, QStringLiteral("Out of memory"));
-    else
-        ErrorDisplay::show(m_title, QString::fromLocal8Bit(error.what()));
-}
-
-bool TApplication::notify(QObject* receiver, QEvent* event)
-{
-    // Every click and every timer tick is dispatched through here: an error that escapes its
-    // handler ends that handler, is shown, and the program goes on.
-    try {
-        return QApplication::notify(receiver, event);
-    } catch (const std::exception& error) {
-        showException(error);
-    }
-    return false;
 }

@@ -1,15 +1,14 @@
 #pragma once
 
 #include <QApplication>
-#include <exception>
 #include <memory>
 
 class TForm1;
 class TForm2;
 class TerminationSignals;
 
-// The application object: title, program icon, the two windows it owns, the event loop, the
-// error display for every event handler, and the exit clean-up.
+// The application object: title, program icon, the two windows it owns, the event loop and the
+// exit clean-up. Its title is the caption of every error box of the running program.
 class TApplication : public QApplication
 {
     Q_OBJECT
@@ -34,11 +33,6 @@ public:
 
     // Hides the windows and destroys them, the information window first.
     void cleanup();
-
-    // The error display for an error that escaped an event handler.
-    void showException(const std::exception& error);
-
-    bool notify(QObject* receiver, QEvent* event) override;
 
 private:
     QString m_title;

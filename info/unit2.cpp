@@ -31,21 +31,21 @@ WindowDescription TForm2::description()
     link.name = QStringLiteral("GoToWeb1");
     link.kind = K::Component;
     link.store = into(GoToWeb1);
-    link.create = [](QWidget* window) { return new TGoToWeb(window); };
+    link.create = [](QWidget* window) -> QObject* { return new TGoToWeb(window); };
 
     // clang-format off
     d.controls = {
-        pictureEntry("Image1", {-40, 0, 369, 297}, ":/assets/background.bmp", PicturePlacement::Corner, none, none, into(Image1)),
-        labelEntry("Label1", {8, 8, 174, 16}, "ZBQ Zovozerivador (Zorvik)", boldSansSerif(13, clRed), none, into(Label1)),
-        labelEntry("Label2", {8, 88, 259, 16}, "Programed for Temra Rudeda By Zorvik:", boldSansSerif(13, clLime), none, into(Label2)),
-        labelEntry("Label3", {24, 208, 273, 13}, QStringLiteral("\u00A9 2026 Zorvik, contact@zbq-zovozerivador.example"), boldSansSerif(11, clLime), none, into(Label3)),
+        pictureEntry("Image1", {-40, 0, 369, 297}, ":/assets/background.bmp", PicturePlacement::Corner, nullptr, none, into(Image1)),
+        labelEntry("Label1", {8, 8, 174, 16}, "ZBQ Zovozerivador (Zorvik)", boldSansSerif(13, clRed), nullptr, into(Label1)),
+        labelEntry("Label2", {8, 88, 259, 16}, "Programed for Temra Rudeda By Zorvik:", boldSansSerif(13, clLime), nullptr, into(Label2)),
+        labelEntry("Label3", {24, 208, 273, 13}, QStringLiteral("\u00A9 2026 Zorvik, contact@zbq-zovozerivador.example"), boldSansSerif(11, clLime), nullptr, into(Label3)),
         // Declared with the window but given neither a place nor a text: it shows nothing.
-        labelEntry("Label4", {0, 0, 0, 0}, QString(), std::nullopt, none, into(Label4)),
-        buttonEntry("Button2", {120, 128, 97, 17}, "ZBQ Zovozerivador", std::nullopt, 0, "Button1Click", into(Button2)),
-        buttonEntry("Button3", {8, 128, 107, 17}, "Zorvik Zovozerivador", std::nullopt, 1, "Button3Click", into(Button3)),
-        buttonEntry("Button4", {224, 128, 83, 17}, "Temra Rudeda", std::nullopt, 2, "Button4Click", into(Button4)),
-        buttonEntry("Button5", {120, 152, 97, 17}, PartnerSite, std::nullopt, 3, "Button5Click", into(Button5)),
-        buttonEntry("Button6", {120, 256, 75, 25}, "OK", std::nullopt, 4, "Button6Click", into(Button6)),
+        labelEntry("Label4", {0, 0, 0, 0}, QString(), std::nullopt, nullptr, into(Label4)),
+        buttonEntry("Button2", {120, 128, 97, 17}, "ZBQ Zovozerivador", std::nullopt, 0, &TForm2::Button1Click, into(Button2)),
+        buttonEntry("Button3", {8, 128, 107, 17}, "Zorvik Zovozerivador", std::nullopt, 1, &TForm2::Button3Click, into(Button3)),
+        buttonEntry("Button4", {224, 128, 83, 17}, "Temra Rudeda", std::nullopt, 2, &TForm2::Button4Click, into(Button4)),
+        buttonEntry("Button5", {120, 152, 97, 17}, PartnerSite, std::nullopt, 3, &TForm2::Button5Click, into(Button5)),
+        buttonEntry("Button6", {120, 256, 75, 25}, "OK", std::nullopt, 4, &TForm2::Button6Click, into(Button6)),
         link,
     };
     // clang-format on

@@ -43,7 +43,7 @@ public:
     // The layout this window is built from.
     WindowDescription description();
 
-public slots:
+    // The handlers, bound to their buttons by the window description.
     void Button1Click(QObject* Sender);
     void Button3Click(QObject* Sender);
     void Button4Click(QObject* Sender);

@@ -1,7 +1,6 @@
 #include "mpris/mprisservice.h"
 
-#include "app/deferrederror.h"
-#include "app/exception.h"
+#include "app/handlererror.h"
 #include "mpris/mprisplayeradaptor.h"
 #include "mpris/mprisrootadaptor.h"
 #include "mpris/trackmetadata.h"
@@ -11,25 +10,6 @@
 #include <QCoreApplication>
 #include <QDBusConnectionInterface>
 #include <QTimer>
-#include <exception>
-
-namespace {
-
-QString errorName(const std::exception& error)
-{
-    const auto* own = dynamic_cast<const Exception*>(&error);
-    return QStringLiteral("io.example.zbq.BroltPlayer.") +
-           QLatin1String(own ? own->className() : "Error");
-}
-
-QString errorText(const std::exception& error)
-{
-    if (const auto* own = dynamic_cast<const Exception*>(&error))
-        return own->message();
-    return QString::fromLocal8Bit(error.what());
-}
-
-} // namespace
 
 MprisService::MprisService(TForm1* window)
     : QObject(window), m_window(window), m_connection(QDBusConnection::sessionBus())
@@ -92,14 +72,11 @@ qlonglong MprisService::position() const
 
 void MprisService::run(const QDBusMessage& call, void (TForm1::*handler)(QObject*), QObject* sender)
 {
-    try {
-        (m_window->*handler)(sender);
-    } catch (const std::exception& error) {
+    // The caller is answered with the error; the error box comes as for a click's error.
+    if (const auto error = HandlerError::run([&] { (m_window->*handler)(sender); })) {
         call.setDelayedReply(true);
-        m_connection.send(call.createErrorReply(errorName(error), errorText(error)));
-        // Raised again from an event of its own, the error meets the application's central catch
-        // exactly as a click's error does, after the caller has its answer.
-        DeferredError::raiseLater(this, std::current_exception());
+        m_connection.send(call.createErrorReply(
+            QStringLiteral("io.example.zbq.BroltPlayer.") + error->className(), error->message()));
     }
     if (!m_busName.isEmpty())
         refresh();

@@ -15,10 +15,8 @@ class LayoutScaling
 public:
     LayoutScaling(const WindowSettings& settings, int screenDpi);
 
-    int screenDpi() const { return m_screenDpi; }
     // The window font, its height already adjusted to the screen's density.
     QFont windowFont() const { return m_windowFont; }
-    int measuredTextHeight() const { return m_measuredTextHeight; }
     bool scales() const { return m_measuredTextHeight != m_designedTextHeight; }
     double ratio() const { return double(m_measuredTextHeight) / m_designedTextHeight; }
 

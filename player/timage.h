@@ -18,7 +18,6 @@ public:
     void setPicture(const QPixmap& picture);
     const QPixmap& picture() const { return m_picture; }
     void setPlacement(PicturePlacement placement);
-    PicturePlacement placement() const { return m_placement; }
 
     // Where the picture's top-left corner lies in the box.
     QPoint pictureOffset() const;

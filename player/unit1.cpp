@@ -33,9 +33,10 @@ WindowDescription TForm1::description()
     player.box = {0, 40, 253, 30}; // never shown
     player.tabOrder = 0;
     player.store = into(MediaPlayer1);
-    player.create = [this](QWidget* window) {
+    player.create = [](QWidget* window) -> QObject* {
+        std::unique_ptr<CdDrive>& drive = static_cast<TForm1*>(window)->m_drive;
         auto* device =
-            m_drive ? new CdAudioPlayer(std::move(m_drive), window) : new CdAudioPlayer(window);
+            drive ? new CdAudioPlayer(std::move(drive), window) : new CdAudioPlayer(window);
         device->setDeviceName(qEnvironmentVariable("BROLT_CD_DEVICE"));
         return device;
     };
@@ -45,31 +46,31 @@ WindowDescription TForm1::description()
     timer.name = QStringLiteral("Timer1");
     timer.kind = K::Timer;
     timer.interval = 1000;
-    timer.handler = QStringLiteral("Timer1Timer");
+    timer.handler = &TForm1::Timer1Timer;
     timer.store = into(Timer1);
 
     // clang-format off
     d.controls = {
-        pictureEntry("Image1", {-72, 0, 449, 265}, ":/assets/background.bmp", PicturePlacement::Centred, none, none, into(Image1)),
-        pictureEntry("Image2", {24, 184, 33, 41}, ":/assets/icon-play.ico", corner, "Image2Click", "PLAY", into(Image2)),
-        pictureEntry("Image3", {80, 184, 33, 41}, ":/assets/icon-paws.ico", corner, "Image3Click", "PAWS", into(Image3)),
-        pictureEntry("Image4", {136, 184, 33, 33}, ":/assets/icon-stop.ico", corner, "Image4Click", "STOP", into(Image4)),
-        pictureEntry("Image5", {200, 184, 33, 33}, ":/assets/icon-prev.ico", corner, "Image5Click", "PREV", into(Image5)),
-        pictureEntry("Image6", {264, 184, 33, 33}, ":/assets/icon-next.ico", corner, "Image6Click", "NEXT", into(Image6)),
-        labelEntry("Label2", {24, 216, 32, 13}, "PLAY", boldSansSerif(11, clLime), "Label2Click", into(Label2)),
-        labelEntry("Label3", {80, 216, 37, 13}, "PAWS", boldSansSerif(11, clYellow), "Label3Click", into(Label3)),
-        labelEntry("Label4", {136, 216, 34, 13}, "STOP", boldSansSerif(11, clRed), "Label4Click", into(Label4)),
-        labelEntry("Label5", {200, 216, 34, 13}, "PREV", boldSansSerif(11, clBlue), "Label5Click", into(Label5)),
-        labelEntry("Label6", {264, 216, 34, 13}, "NEXT", boldSansSerif(11, clAqua), "Label6Click", into(Label6)),
+        pictureEntry("Image1", {-72, 0, 449, 265}, ":/assets/background.bmp", PicturePlacement::Centred, nullptr, none, into(Image1)),
+        pictureEntry("Image2", {24, 184, 33, 41}, ":/assets/icon-play.ico", corner, &TForm1::Image2Click, "PLAY", into(Image2)),
+        pictureEntry("Image3", {80, 184, 33, 41}, ":/assets/icon-paws.ico", corner, &TForm1::Image3Click, "PAWS", into(Image3)),
+        pictureEntry("Image4", {136, 184, 33, 33}, ":/assets/icon-stop.ico", corner, &TForm1::Image4Click, "STOP", into(Image4)),
+        pictureEntry("Image5", {200, 184, 33, 33}, ":/assets/icon-prev.ico", corner, &TForm1::Image5Click, "PREV", into(Image5)),
+        pictureEntry("Image6", {264, 184, 33, 33}, ":/assets/icon-next.ico", corner, &TForm1::Image6Click, "NEXT", into(Image6)),
+        labelEntry("Label2", {24, 216, 32, 13}, "PLAY", boldSansSerif(11, clLime), &TForm1::Label2Click, into(Label2)),
+        labelEntry("Label3", {80, 216, 37, 13}, "PAWS", boldSansSerif(11, clYellow), &TForm1::Label3Click, into(Label3)),
+        labelEntry("Label4", {136, 216, 34, 13}, "STOP", boldSansSerif(11, clRed), &TForm1::Label4Click, into(Label4)),
+        labelEntry("Label5", {200, 216, 34, 13}, "PREV", boldSansSerif(11, clBlue), &TForm1::Label5Click, into(Label5)),
+        labelEntry("Label6", {264, 216, 34, 13}, "NEXT", boldSansSerif(11, clAqua), &TForm1::Label6Click, into(Label6)),
         labelEntry("Label7", {8, 8, 274, 32}, "Temra's Brolt Player (CD)",
-              FontDescription{"Short Hand", 27, true, clWhite, Charset::Ansi}, none, into(Label7)),
-        labelEntry("Label8", {8, 72, 117, 20}, "Track Number:", boldSansSerif(16, clLime), none, into(Label8)),
-        labelEntry("Label9", {8, 104, 93, 20}, "Track Time:", boldSansSerif(16, clLime), none, into(Label9)),
-        labelEntry("Label10", {128, 72, 13, 20}, "--", boldSansSerif(16, clRed), none, into(Label10)),
-        labelEntry("Label11", {104, 104, 30, 20}, "--:--", boldSansSerif(16, clRed), none, into(Label11)),
+              FontDescription{"Short Hand", 27, true, clWhite}, nullptr, into(Label7)),
+        labelEntry("Label8", {8, 72, 117, 20}, "Track Number:", boldSansSerif(16, clLime), nullptr, into(Label8)),
+        labelEntry("Label9", {8, 104, 93, 20}, "Track Time:", boldSansSerif(16, clLime), nullptr, into(Label9)),
+        labelEntry("Label10", {128, 72, 13, 20}, "--", boldSansSerif(16, clRed), nullptr, into(Label10)),
+        labelEntry("Label11", {104, 104, 30, 20}, "--:--", boldSansSerif(16, clRed), nullptr, into(Label11)),
         player,
-        buttonEntry("Button2", {288, 0, 49, 17}, "Quit", boldSansSerif(11, clRed), 1, "Button2Click", into(Button2)),
-        buttonEntry("Button3", {136, 240, 75, 17}, "About", std::nullopt, 2, "Button3Click", into(Button3)),
+        buttonEntry("Button2", {288, 0, 49, 17}, "Quit", boldSansSerif(11, clRed), 1, &TForm1::Button2Click, into(Button2)),
+        buttonEntry("Button3", {136, 240, 75, 17}, "About", std::nullopt, 2, &TForm1::Button3Click, into(Button3)),
         timer,
     };
     // clang-format on

@@ -52,7 +52,7 @@ public:
     // The layout this window is built from.
     WindowDescription description();
 
-public slots:
+    // The handlers, bound to their controls by the window description.
     void Image2Click(QObject* Sender);
     void Image3Click(QObject* Sender);
     void Image4Click(QObject* Sender);

@@ -1,14 +1,13 @@
 #include "player/windowbuilder.h"
 
-#include "app/deferrederror.h"
 #include "app/eoutofresources.h"
+#include "app/handlererror.h"
 #include "player/buttonkeyboard.h"
 #include "player/fontcatalog.h"
 #include "player/timage.h"
 #include "player/tlabel.h"
 
 #include <QGuiApplication>
-#include <QMetaObject>
 #include <QPushButton>
 #include <QScreen>
 #include <QTimer>
@@ -154,7 +153,7 @@ QObject* WindowBuilder::createControl(const ControlDescription& control)
         return timer;
     }
     case ControlKind::Component: {
-        QObject* component = control.create ? control.create(m_window) : new QObject(m_window);
+        QObject* component = control.create(m_window);
         component->setObjectName(control.name);
         return component;
     }
@@ -162,31 +161,15 @@ QObject* WindowBuilder::createControl(const ControlDescription& control)
     return nullptr;
 }
 
-QMetaMethod WindowBuilder::handlerSlot(const QString& name) const
-{
-    const QMetaObject* meta = m_window->metaObject();
-    const QByteArray signature = QMetaObject::normalizedSignature(
-        (name + QStringLiteral("(QObject*)")).toLatin1().constData());
-    const int index = meta->indexOfSlot(signature.constData());
-    if (index < 0)
-        qFatal("%s has no handler %s", meta->className(), signature.constData());
-    return meta->method(index);
-}
-
 void WindowBuilder::bindHandler(QObject* source, const ControlDescription& control)
 {
-    if (control.handler.isEmpty())
+    if (!control.handler)
         return;
-    const QMetaMethod slot = handlerSlot(control.handler);
     QWidget* window = m_window;
     // The handler runs directly in the event's dispatch; what it raises ends it and goes on to
-    // the application's error display.
-    auto run = [window, slot, source] {
-        try {
-            slot.invoke(window, Qt::DirectConnection, Q_ARG(QObject*, source));
-        } catch (...) {
-            DeferredError::raiseLater(window, std::current_exception());
-        }
+    // the error display, without unwinding through the dispatch.
+    auto run = [window, handler = control.handler, source] {
+        HandlerError::run([&] { handler.call(window, source); });
     };
     if (auto* graphic = qobject_cast<TGraphicControl*>(source))
         QObject::connect(graphic, &TGraphicControl::clicked, window, run);

@@ -4,7 +4,6 @@
 #include "player/textfaces.h"
 #include "player/windowdescription.h"
 
-#include <QMetaMethod>
 #include <QObject>
 #include <optional>
 #include <vector>
@@ -14,8 +13,8 @@ class QWidget;
 // Builds a window from its description, the way the window is created at start-up:
 //   1. the window's settings (title, frame, title-bar buttons, font, background);
 //   2. the controls in description order, each with its box, caption, font, picture and the
-//      window's handler slot bound by name (`void Image2Click(QObject* Sender)`); a timer starts
-//      as its entry is read;
+//      window's handler (`void Image2Click(QObject* Sender)`) bound to its click or tick; a
+//      timer starts as its entry is read;
 //   3. the layout scaled to the screen;
 //   4. "loaded", in description order: labels size themselves to their texts, components finish
 //      (a media player opens its device).
@@ -31,13 +30,10 @@ public:
 
     void build();
 
-    const LayoutScaling& scaling() const { return *m_scaling; }
-
 private:
     void applyWindowSettings();
     QObject* createControl(const ControlDescription& control);
     void bindHandler(QObject* source, const ControlDescription& control);
-    QMetaMethod handlerSlot(const QString& name) const;
     void placeControl(QWidget* widget, const ControlDescription& control);
     QFont controlFont(const ControlDescription& control) const;
 

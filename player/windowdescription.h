@@ -7,7 +7,8 @@
 #include <QRect>
 #include <QSize>
 #include <QString>
-#include <functional>
+#include <concepts>
+#include <cstddef>
 #include <optional>
 #include <vector>
 
@@ -31,13 +32,6 @@ struct Colour
     }
 };
 
-// The classic character sets a font may ask for; the faces used here cover both with Latin-1.
-enum class Charset
-{
-    Default,
-    Ansi
-};
-
 // A font by its character height in pixels at the designed density (the em height, without the
 // internal leading), as the layout tables give it.
 struct FontDescription
@@ -46,7 +40,6 @@ struct FontDescription
     int pixelSize = 11;
     bool bold = false;
     Colour colour = Colour::system(QPalette::WindowText);
-    Charset charset = Charset::Default;
 };
 
 enum class ControlKind
@@ -55,7 +48,31 @@ enum class ControlKind
     Label,      // TLabel
     PushButton, // QPushButton
     Timer,      // QTimer, started when its entry is read
-    Component,  // anything else the window owns; created and told "loaded" through callbacks
+    Component,  // anything else the window owns; made and told "loaded" by the window's own code
+};
+
+// A window's click or timer handler, `void Handler(QObject* Sender)`, named by its member
+// function, so that a description naming a handler the window lacks does not compile.
+class ControlHandler
+{
+public:
+    ControlHandler(std::nullptr_t = nullptr) {}
+    template <class Form>
+    requires std::derived_from<Form, QWidget> ControlHandler(void (Form::*handler)(QObject*))
+        : m_handler(static_cast<void (QWidget::*)(QObject*)>(handler)),
+          m_form(&Form::staticMetaObject)
+    {
+    }
+
+    explicit operator bool() const { return m_handler != nullptr; }
+    bool operator==(const ControlHandler&) const = default;
+
+    // Runs the handler on the window, which must be of the class that has it.
+    void call(QWidget* window, QObject* sender) const;
+
+private:
+    void (QWidget::*m_handler)(QObject*) = nullptr;
+    const QMetaObject* m_form = nullptr;
 };
 
 enum class PicturePlacement
@@ -63,6 +80,32 @@ enum class PicturePlacement
     Corner,
     Centred
 };
+
+// The window's member that a built control goes into, of the control's own type.
+class MemberRef
+{
+public:
+    MemberRef() = default;
+    template <class T> explicit MemberRef(T*& member) : m_member(&member), m_assign(&assign<T>) {}
+
+    explicit operator bool() const { return m_member != nullptr; }
+    void operator()(QObject* object) const { m_assign(m_member, object); }
+
+private:
+    template <class T> static void assign(void* member, QObject* object)
+    {
+        *static_cast<T**>(member) = qobject_cast<T*>(object);
+    }
+
+    void* m_member = nullptr;
+    void (*m_assign)(void* member, QObject* object) = nullptr;
+};
+
+// Lets a description entry fill the window's member of the matching type.
+template <class T> MemberRef into(T*& member)
+{
+    return MemberRef(member);
+}
 
 // One control of a window, in the order the window creates (and draws) them. Boxes are client
 // pixels at the designed density.
@@ -75,17 +118,17 @@ struct ControlDescription
     std::optional<FontDescription> font; // a font of its own; none means the window font
     QString picture;                     // resource path of the picture
     PicturePlacement placement = PicturePlacement::Corner;
-    int tabOrder = -1;      // push buttons: position in the tab order
-    QString handler;        // name of the window's slot `void Handler(QObject* Sender)`
+    int tabOrder = -1; // push buttons: position in the tab order
+    ControlHandler handler;
     int interval = 0;       // timers: milliseconds
     QString accessibleName; // pictures: what a screen reader announces (labels speak their text)
 
     // Where the built object goes: usually `into(Member)` so the window's member points at it.
-    std::function<void(QObject*)> store;
-    // Components only: creates the object as a child of the window, and finishes it once the
-    // whole description has been read and the layout scaled.
-    std::function<QObject*(QWidget* window)> create;
-    std::function<void(QObject*)> loaded;
+    MemberRef store;
+    // Components only: makes the object as a child of the window (required), and finishes it
+    // once the whole description has been read and the layout scaled (if it needs finishing).
+    QObject* (*create)(QWidget* window) = nullptr;
+    void (*loaded)(QObject* component) = nullptr;
 };
 
 // Title-bar buttons beyond the window menu and the close box, which every window has.
@@ -114,12 +157,6 @@ struct WindowDescription
     std::vector<ControlDescription> controls;
 };
 
-// Lets a description entry fill the window's member of the matching type.
-template <class T> std::function<void(QObject*)> into(T*& member)
-{
-    return [&member](QObject* object) { member = qobject_cast<T*>(object); };
-}
-
 // The colours the layout tables name.
 inline const Colour clRed = Colour::fixed(255, 0, 0);
 inline const Colour clLime = Colour::fixed(0, 255, 0);
@@ -135,11 +172,11 @@ FontDescription boldSansSerif(int pixelSize, Colour colour);
 
 // One entry a control, in the order a layout table lists its columns.
 ControlDescription pictureEntry(const QString& name, QRect box, const QString& resource,
-                                PicturePlacement placement, const QString& handler,
-                                const QString& accessibleName, std::function<void(QObject*)> store);
+                                PicturePlacement placement, ControlHandler handler,
+                                const QString& accessibleName, MemberRef store);
 ControlDescription labelEntry(const QString& name, QRect box, const QString& caption,
-                              std::optional<FontDescription> font, const QString& handler,
-                              std::function<void(QObject*)> store);
+                              std::optional<FontDescription> font, ControlHandler handler,
+                              MemberRef store);
 ControlDescription buttonEntry(const QString& name, QRect box, const QString& caption,
                                std::optional<FontDescription> font, int tabOrder,
-                               const QString& handler, std::function<void(QObject*)> store);
+                               ControlHandler handler, MemberRef store);

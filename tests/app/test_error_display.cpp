@@ -1,7 +1,8 @@
-#include "app/deferrederror.h"
 #include "app/emcideviceerror.h"
-#include "app/tapplication.h"
+#include "app/handlererror.h"
+#include "player/buttonkeyboard.h"
 #include "tests/support/messageboxwatcher.h"
+#include "tests/support/watchedapplication.h"
 #include "tests/support/xinput.h"
 
 #include <QMessageBox>
@@ -10,14 +11,67 @@
 #include <QtTest>
 #include <csignal>
 
-// Errors that escape a timer tick or a click reach the error display once; the program keeps
-// running, and timers keep ticking while the box is shown. A termination signal while the box
-// is shown ends the program normally.
+namespace {
+
+WatchedApplication* app()
+{
+    return static_cast<WatchedApplication*>(QCoreApplication::instance());
+}
+
+void failHandler()
+{
+    throw EMCIDeviceError(QStringLiteral("No MCI device open"));
+}
+
+// A window with one button whose handler fails, bound as the windows bind their handlers.
+class FailingButtonWindow : public QWidget
+{
+public:
+    explicit FailingButtonWindow(const QString& title)
+    {
+        setWindowTitle(title);
+        button->setGeometry(10, 10, 80, 30);
+        QObject::connect(button, &QPushButton::clicked, this, [this] {
+            HandlerError::run([this] {
+                ++runs;
+                failHandler();
+            });
+        });
+        resize(200, 100);
+    }
+
+    QPushButton* button = new QPushButton(QStringLiteral("Fail"), this);
+    int runs = 0;
+};
+
+} // namespace
+
+// Errors that escape a handler of a timer tick, a click or a key reach the error display once,
+// as the windows call their handlers; none passes through Qt's dispatch of the event. The
+// program keeps running, and timers keep ticking while the box is shown. A termination signal
+// while the box is shown ends the program normally.
 class TestErrorDisplay : public QObject
 {
     Q_OBJECT
 
 private slots:
+    void init() { m_escapedBefore = app()->escapedErrors(); }
+    void cleanup()
+    {
+        if (!m_expectEscape)
+            QCOMPARE(app()->escapedErrors(), m_escapedBefore);
+        m_expectEscape = false;
+    }
+
+    // What the other cases rely on: an error thrown past a handler's guard into the dispatch is
+    // seen.
+    void anEscapeIntoTheDispatchIsSeen()
+    {
+        m_expectEscape = true;
+        QTimer::singleShot(0, this, [] { failHandler(); });
+        QTRY_COMPARE(app()->escapedErrors(), m_escapedBefore + 1);
+    }
+
     void errorFromTimerTick()
     {
         int ticks = 0;
@@ -25,8 +79,11 @@ private slots:
         QTimer failing;
         failing.setSingleShot(true);
         connect(&failing, &QTimer::timeout, this, [&] {
-            ++failures;
-            throw EMCIDeviceError(QStringLiteral("No MCI device open"));
+            HandlerError::run([&] {
+                ++failures;
+                failHandler();
+                ++failures; // never reached
+            });
         });
         QTimer ticking;
         connect(&ticking, &QTimer::timeout, this, [&] { ++ticks; });
@@ -55,21 +112,9 @@ private slots:
 
     void errorFromRealClick()
     {
-        QWidget window;
-        window.setWindowTitle(QStringLiteral("click target"));
-        auto* button = new QPushButton(QStringLiteral("Fail"), &window);
-        button->setGeometry(10, 10, 80, 30);
-        int clicks = 0;
-        // As the windows bind their handlers: a click's error is raised again past the button.
-        connect(button, &QPushButton::clicked, this, [&] {
-            ++clicks;
-            try {
-                throw EMCIDeviceError(QStringLiteral("No MCI device open"));
-            } catch (...) {
-                DeferredError::raiseLater(&window, std::current_exception());
-            }
-        });
-        window.resize(200, 100);
+        FailingButtonWindow window(QStringLiteral("click target"));
+        QPushButton* button = window.button;
+        const int& clicks = window.runs;
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         const QPoint centre = button->mapToGlobal(button->rect().center());
@@ -102,6 +147,25 @@ private slots:
         QCOMPARE(clicks, 2);
     }
 
+    // Enter on the focused button clicks it through the window's keyboard.
+    void errorFromKeyboardActivation()
+    {
+        FailingButtonWindow window(QStringLiteral("key target"));
+        new ButtonKeyboard(&window, {window.button});
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        window.activateWindow();
+        window.button->setFocus();
+        QTRY_VERIFY(window.isActiveWindow());
+
+        MessageBoxWatcher watcher;
+        QVERIFY(XInput::keys({QStringLiteral("Return")}));
+        QTRY_COMPARE(watcher.count(), 1);
+        QCOMPARE(window.runs, 1);
+        QCOMPARE(watcher.lastText(), QStringLiteral("No MCI device open."));
+        QCOMPARE(watcher.lastTitle(), QStringLiteral("Temra Sound Brolt Player (CD)"));
+    }
+
     void terminationSignalWhileTheBoxIsShown_data()
     {
         QTest::addColumn<int>("number");
@@ -121,8 +185,7 @@ private slots:
             shown = box;
             std::raise(number);
         };
-        QTimer::singleShot(0, this,
-                           [] { throw EMCIDeviceError(QStringLiteral("No MCI device open")); });
+        QTimer::singleShot(0, this, [] { HandlerError::run(failHandler); });
         QTimer giveUp;
         giveUp.setSingleShot(true);
         connect(&giveUp, &QTimer::timeout, this, [] { QCoreApplication::exit(99); });
@@ -132,12 +195,16 @@ private slots:
         QCOMPARE(watcher.count(), 1);
         QVERIFY(shown.isNull() || !shown->isVisible());
     }
+
+private:
+    int m_escapedBefore = 0;
+    bool m_expectEscape = false;
 };
 
 int main(int argc, char** argv)
 {
     TApplication::prepareEnvironment();
-    TApplication app(argc, argv);
+    WatchedApplication app(argc, argv);
     app.setTitle(QStringLiteral("Temra Sound Brolt Player (CD)"));
     TestErrorDisplay test;
     return QTest::qExec(&test, argc, argv);

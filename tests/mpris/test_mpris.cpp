@@ -1,9 +1,9 @@
-#include "app/tapplication.h"
 #include "player/cd_audio/cdaudioplayer.h"
 #include "player/unit1.h"
 #include "tests/mpris/buswatcher.h"
 #include "tests/support/discimages.h"
 #include "tests/support/monitorrecorder.h"
+#include "tests/support/watchedapplication.h"
 #include "tests/support/xinput.h"
 
 #include <QDBusConnection>
@@ -131,7 +131,7 @@ class TestMpris : public QObject
 {
     Q_OBJECT
 
-    TApplication* app() { return static_cast<TApplication*>(qApp); }
+    WatchedApplication* app() { return static_cast<WatchedApplication*>(qApp); }
     CdAudioPlayer* device() { return Form1->MediaPlayer1; }
 
     // The two windows, made as the program makes them, with the player on the given disc.
@@ -166,6 +166,8 @@ private slots:
     {
         app()->cleanup();
         QTRY_VERIFY(!nameOnBus(busName));
+        // Every call's error stayed out of Qt's dispatch.
+        QCOMPARE(app()->escapedErrors(), 0);
     }
 
     // What the desktop reads about the player: who it is and what it can do.
@@ -515,7 +517,7 @@ private slots:
 int main(int argc, char** argv)
 {
     TApplication::prepareEnvironment();
-    TApplication app(argc, argv);
+    WatchedApplication app(argc, argv);
     app.setTitle(QStringLiteral("Temra Sound Brolt Player (CD)"));
     app.setQuitOnLastWindowClosed(false);
     TestMpris test;

@@ -13,6 +13,8 @@
 #include <QStyleHints>
 #include <QTimer>
 
+Q_DECLARE_METATYPE(ControlHandler)
+
 using Clicks = QStringList;
 using Points = QList<QPoint>;
 
@@ -68,12 +70,12 @@ class TestPlayerWindow : public QObject
 
     QRect buttonRect(const QPushButton* button) const { return button->geometry(); }
 
-    QString handlerOf(const QString& control)
+    std::optional<ControlHandler> handlerOf(const QString& control)
     {
         for (const ControlDescription& c : form()->description().controls)
             if (c.name == control)
                 return c.handler;
-        return QStringLiteral("?");
+        return std::nullopt;
     }
 
     QString description(const QString& control)
@@ -235,44 +237,43 @@ private slots:
     {
         QTest::addColumn<QPoint>("point");
         QTest::addColumn<QString>("control");
-        QTest::addColumn<QString>("handler");
-        const std::tuple<const char*, QPoint, const char*, const char*> rows[] = {
-            {"PLAY icon interior", {40, 200}, "Image2", "Image2Click"},
-            {"PAWS icon interior", {96, 190}, "Image3", "Image3Click"},
-            {"STOP icon interior", {150, 200}, "Image4", "Image4Click"},
-            {"PREV icon interior", {215, 186}, "Image5", "Image5Click"},
-            {"NEXT icon interior", {280, 210}, "Image6", "Image6Click"},
-            {"PLAY box right of icon", {56, 190}, "Image2", "Image2Click"},
-            {"PLAY box below icon, right of label", {56, 222}, "Image2", "Image2Click"},
-            {"NEXT box right of icon", {296, 200}, "Image6", "Image6Click"},
-            {"PLAY label over icon box", {30, 220}, "Label2", "Label2Click"},
-            {"PAWS label over icon box", {90, 224}, "Label3", "Label3Click"},
-            {"STOP label on icon box's last row", {140, 216}, "Label4", "Label4Click"},
-            {"PREV label", {210, 222}, "Label5", "Label5Click"},
-            {"NEXT label", {270, 222}, "Label6", "Label6Click"},
-            {"PLAY label below the letters", {24, 228}, "Label2", "Label2Click"},
-            {"PAWS label below the icon box", {100, 227}, "Label3", "Label3Click"},
-            {"title line", {100, 20}, "Label7", ""},
-            {"track heading", {20, 80}, "Label8", ""},
-            {"track readout", {132, 80}, "Label10", ""},
-            {"time readout", {110, 110}, "Label11", ""},
-            {"bare background", {300, 120}, "Image1", ""},
-            {"below the STOP icon box", {150, 230}, "Image1", ""},
-            {"About", {170, 248}, "Button3", "Button3Click"},
-            {"Quit, visible part", {330, 8}, "Button2", "Button2Click"},
-            {"Quit, the cut-off columns", {335, 8}, "", ""},
+        QTest::addColumn<ControlHandler>("handler");
+        const std::tuple<const char*, QPoint, const char*, ControlHandler> rows[] = {
+            {"PLAY icon interior", {40, 200}, "Image2", &TForm1::Image2Click},
+            {"PAWS icon interior", {96, 190}, "Image3", &TForm1::Image3Click},
+            {"STOP icon interior", {150, 200}, "Image4", &TForm1::Image4Click},
+            {"PREV icon interior", {215, 186}, "Image5", &TForm1::Image5Click},
+            {"NEXT icon interior", {280, 210}, "Image6", &TForm1::Image6Click},
+            {"PLAY box right of icon", {56, 190}, "Image2", &TForm1::Image2Click},
+            {"PLAY box below icon, right of label", {56, 222}, "Image2", &TForm1::Image2Click},
+            {"NEXT box right of icon", {296, 200}, "Image6", &TForm1::Image6Click},
+            {"PLAY label over icon box", {30, 220}, "Label2", &TForm1::Label2Click},
+            {"PAWS label over icon box", {90, 224}, "Label3", &TForm1::Label3Click},
+            {"STOP label on icon box's last row", {140, 216}, "Label4", &TForm1::Label4Click},
+            {"PREV label", {210, 222}, "Label5", &TForm1::Label5Click},
+            {"NEXT label", {270, 222}, "Label6", &TForm1::Label6Click},
+            {"PLAY label below the letters", {24, 228}, "Label2", &TForm1::Label2Click},
+            {"PAWS label below the icon box", {100, 227}, "Label3", &TForm1::Label3Click},
+            {"title line", {100, 20}, "Label7", nullptr},
+            {"track heading", {20, 80}, "Label8", nullptr},
+            {"track readout", {132, 80}, "Label10", nullptr},
+            {"time readout", {110, 110}, "Label11", nullptr},
+            {"bare background", {300, 120}, "Image1", nullptr},
+            {"below the STOP icon box", {150, 230}, "Image1", nullptr},
+            {"About", {170, 248}, "Button3", &TForm1::Button3Click},
+            {"Quit, visible part", {330, 8}, "Button2", &TForm1::Button2Click},
+            {"Quit, the cut-off columns", {335, 8}, "", nullptr},
         };
         for (const auto& [name, point, control, handler] : rows)
-            QTest::newRow(name) << point << QString::fromLatin1(control)
-                                << QString::fromLatin1(handler);
+            QTest::newRow(name) << point << QString::fromLatin1(control) << handler;
     }
     void hitTesting()
     {
         QFETCH(QPoint, point);
         QFETCH(QString, control);
-        QFETCH(QString, handler);
+        QFETCH(ControlHandler, handler);
         if (!control.isEmpty())
-            QCOMPARE(handlerOf(control), handler);
+            QVERIFY(handlerOf(control) == handler);
         QVERIFY(XInput::clickAt(form(), point));
         if (control == "Button2") {
             QTRY_COMPARE(m_clicks, Clicks{control});

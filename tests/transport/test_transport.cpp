@@ -1,4 +1,3 @@
-#include "app/tapplication.h"
 #include "info/unit2.h"
 #include "player/cd_audio/cdaudioplayer.h"
 #include "player/tlabel.h"
@@ -6,6 +5,7 @@
 #include "tests/support/discimages.h"
 #include "tests/support/messageboxwatcher.h"
 #include "tests/support/monitorrecorder.h"
+#include "tests/support/watchedapplication.h"
 #include "tests/support/xinput.h"
 
 #include <QMessageBox>
@@ -120,7 +120,12 @@ private slots:
         m_form2 = std::make_unique<TForm2>();
     }
 
-    void cleanup() { m_form1.reset(); }
+    void cleanup()
+    {
+        m_form1.reset();
+        // Every handler's error stayed out of Qt's dispatch.
+        QCOMPARE(static_cast<WatchedApplication*>(qApp)->escapedErrors(), 0);
+    }
 
     // Each command's icon and label give the same result: one table over both controls.
     void commandFromIconAndLabel_data()
@@ -345,12 +350,26 @@ private slots:
         QVERIFY(m_form1->isVisible());
         QCOMPARE(Form1, m_form1.get());
     }
+
+    // The same through the keyboard: right after start Enter presses "Quit".
+    void quitByKeyOnClosedDevice()
+    {
+        openPlayer(QStringLiteral("three-tracks.cue"));
+        device()->Close();
+        QTRY_VERIFY(QApplication::focusWidget() == m_form1->Button2);
+        MessageBoxWatcher watcher;
+        QVERIFY(XInput::keys({QStringLiteral("Return")}));
+        QTRY_COMPARE(watcher.count(), 1);
+        QCOMPARE(watcher.lastText(), QStringLiteral("No MCI device open."));
+        QCOMPARE(watcher.lastTitle(), QStringLiteral("Temra Sound Brolt Player (CD)"));
+        QVERIFY(m_form1->isVisible());
+    }
 };
 
 int main(int argc, char** argv)
 {
     TApplication::prepareEnvironment();
-    TApplication app(argc, argv);
+    WatchedApplication app(argc, argv);
     app.setTitle(QStringLiteral("Temra Sound Brolt Player (CD)"));
     app.setQuitOnLastWindowClosed(false);
     TestTransport test;
