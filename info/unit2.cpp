@@ -1,6 +1,7 @@
 #include "info/unit2.h"
 
 #include "info/gotoweb.h"
+#include "info/windowmanagerrequests.h"
 #include "player/timage.h"
 #include "player/tlabel.h"
 #include "player/unit1.h"
@@ -57,16 +58,15 @@ TForm2::TForm2()
     Form2 = this;
     const WindowDescription layout = description();
     WindowBuilder(this, layout).build();
-    // Qt tells the window manager that a window belongs to another (WM_TRANSIENT_FOR: no
-    // taskbar entry of its own, minimised along with it) only for secondary kinds such as
-    // dialogs. As a plain QWidget of that kind it has none of QDialog's ways: no Esc, no default
-    // button, no modality.
-    setWindowFlags((windowFlags() & ~Qt::WindowType_Mask) | Qt::Dialog);
     // Only the player window ends the program when it closes; closing this one hides it.
     setAttribute(Qt::WA_QuitOnClose, false);
     m_focusedButton = Button2;
     m_focusWatch = connect(qApp, &QApplication::focusChanged, this,
                            [this](QWidget*, QWidget* now) { noteFocus(now); });
+    // A peer of the player window, not its transient: either may lie above the other. It leaves
+    // the screen and comes back with the player window all the same.
+    if (Form1 != nullptr)
+        Form1->installEventFilter(this);
     if (layout.window.visible)
         show();
 }
@@ -81,14 +81,48 @@ TForm2::~TForm2()
 
 void TForm2::showEvent(QShowEvent* event)
 {
-    // A transient of the player window: no taskbar entry of its own, and it leaves the screen
-    // and comes back when the player window is minimised and restored. The native window
-    // exists by now but is not mapped yet, so the window manager learns this before it shows.
-    QWindow* own = windowHandle();
-    if (own != nullptr && own->transientParent() == nullptr && Form1 != nullptr &&
-        Form1->windowHandle() != nullptr)
-        own->setTransientParent(Form1->windowHandle());
+    // The native window exists by now but is not mapped yet, so the window manager learns this
+    // before it shows: the player window's taskbar entry stands for both. Both windows are in
+    // the program's one window group already, which Qt gives every window.
+    WindowManagerRequests::skipTaskbar(windowHandle());
     QWidget::showEvent(event);
+}
+
+void TForm2::setVisible(bool visible)
+{
+    // A window minimised on its own is not on the screen: making it visible restores it.
+    if (visible && isVisible() && isMinimized()) {
+        WindowManagerRequests::restore(windowHandle());
+        return;
+    }
+    const bool showing = visible && !isVisible();
+    QWidget::setVisible(visible);
+    // Shown, it becomes the active window, as a transient would by itself: the window manager
+    // gives focus to a new peer only when asked.
+    if (showing)
+        activateWindow();
+}
+
+bool TForm2::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == Form1 && event->type() == QEvent::WindowStateChange)
+        followPlayerWindow();
+    return QWidget::eventFilter(watched, event);
+}
+
+void TForm2::followPlayerWindow()
+{
+    // Withdrawn and shown again rather than minimised and restored from here: Qt loses track of
+    // a window's minimising after it has minimised and restored the window itself.
+    if (Form1->isMinimized()) {
+        if (isVisible() && !isMinimized()) {
+            m_hiddenWithPlayer = true;
+            QWidget::setVisible(false);
+        }
+    } else if (m_hiddenWithPlayer) {
+        m_hiddenWithPlayer = false;
+        QWidget::setVisible(true); // without taking the activation from the restored player
+    }
 }
 
 void TForm2::noteFocus(QWidget* now)

@@ -12,7 +12,9 @@ class TLabel;
 
 // The information window: the maker's credits over the background picture, four buttons that
 // open web pages, and OK. Built hidden from its window description; the application owns it,
-// and it only hides when it is closed.
+// and it only hides when it is closed. A peer of the player window with no taskbar entry of its
+// own: it is minimised and restored along with the player window, and a window minimised on its
+// own counts as not shown, so that making it visible brings it back.
 class TForm2 : public QWidget
 {
     Q_OBJECT
@@ -50,16 +52,21 @@ public:
     void Button5Click(QObject* Sender);
     void Button6Click(QObject* Sender);
 
+    void setVisible(bool visible) override;
+
 protected:
     void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void changeEvent(QEvent* event) override;
 
 private:
     void noteFocus(QWidget* now);
+    void followPlayerWindow();
 
     // The button that gets the focus when the window becomes active.
     QPointer<QPushButton> m_focusedButton;
     QMetaObject::Connection m_focusWatch;
+    bool m_hiddenWithPlayer = false;
 };
 
 extern TForm2* Form2;

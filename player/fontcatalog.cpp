@@ -24,7 +24,7 @@ QFont FontCatalog::font(const FontDescription& description, int pixelSize)
     QString face = description.face;
     if (face == QLatin1String("MS Sans Serif") &&
         (!hasBitmapSansSerif() || (pixelSize != 11 && pixelSize != 13 && pixelSize != 16)))
-        face = QString::fromLatin1(sansSerifFallback);
+        face = QString::fromLatin1(description.bold ? boldSansSerifFallback : sansSerifFallback);
     QFont font(face);
     font.setPixelSize(pixelSize);
     font.setBold(description.bold);

@@ -45,7 +45,9 @@ int LayoutScaling::ownFontPixelSize(int designedPixelSize) const
 {
     if (!scales())
         return designedPixelSize;
-    const long designedPoints = std::lround(designedPixelSize * 72.0 / m_designedDpi);
-    const long points = std::lround(designedPoints * ratio());
-    return int(std::lround(points * double(m_screenDpi) / 72.0));
+    // The designed pixels stand on this screen, so they are points at its density; the density
+    // is then already in r and must not be counted again.
+    const double points = designedPixelSize * 72.0 / m_screenDpi;
+    const long scaledPoints = std::lround(points * ratio());
+    return int(std::lround(scaledPoints * m_screenDpi / 72.0));
 }

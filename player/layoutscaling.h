@@ -22,7 +22,8 @@ public:
 
     QRect box(const QRect& designed) const;
     QSize clientSize(const QSize& designed) const;
-    // Pixel size of a control's own font, scaled in whole points.
+    // Pixel size of a control's own font: its designed pixels in points at the screen's density,
+    // times the ratio to the nearest whole point.
     int ownFontPixelSize(int designedPixelSize) const;
 
 private:

@@ -164,8 +164,8 @@ void TForm1::Button2Click(QObject*)
 
 void TForm1::Button3Click(QObject*)
 {
-    if (!Form2->isVisible())
-        Form2->setVisible(true);
+    // Does nothing to a window already shown, and restores one minimised on its own.
+    Form2->setVisible(true);
 }
 
 void TForm1::Timer1Timer(QObject*)

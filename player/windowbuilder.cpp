@@ -4,6 +4,7 @@
 #include "app/handlererror.h"
 #include "player/buttonkeyboard.h"
 #include "player/fontcatalog.h"
+#include "player/tbutton.h"
 #include "player/timage.h"
 #include "player/tlabel.h"
 
@@ -131,9 +132,11 @@ QObject* WindowBuilder::createControl(const ControlDescription& control)
         return label;
     }
     case ControlKind::PushButton: {
-        auto* button = new QPushButton(control.caption, m_window);
+        auto* button = new TButton(control.caption, m_window);
         placeControl(button, control);
-        button->setFont(controlFont(control));
+        const QFont font = controlFont(control);
+        button->setFont(font);
+        button->setCaptionFace(m_faces.face(font));
         if (control.font) {
             QPalette palette = button->palette();
             palette.setColor(QPalette::ButtonText, control.font->colour.resolve(palette));

@@ -77,6 +77,23 @@ QPoint outerCorner(const QWidget* window)
     return xwininfo(window).client.topLeft() - QPoint(frame[0], frame[2]);
 }
 
+QString groupLeader(const QWidget* window)
+{
+    const QRegularExpression pattern(QStringLiteral("group leader: (0x[0-9a-f]+)"));
+    return pattern.match(xprop(window, QStringLiteral("WM_HINTS"))).captured(1);
+}
+
+// The managed windows from bottom to top, as the window manager stacks them.
+QList<WId> stackingOrder()
+{
+    QList<WId> windows;
+    const QString out =
+        run(QStringLiteral("xprop"), {"-root", QStringLiteral("_NET_CLIENT_LIST_STACKING")});
+    for (const QString& id : out.section(QLatin1Char('#'), 1).split(QLatin1Char(',')))
+        windows.append(id.trimmed().toULong(nullptr, 16));
+    return windows;
+}
+
 bool isTopOfItsWindow(const QWidget* window)
 {
     return window->isActiveWindow() && QApplication::activeWindow() == window;
@@ -259,9 +276,14 @@ private slots:
         QCOMPARE(shown.client.size(), QSize(326, 297));
         QCOMPARE(outerCorner(m_form2.get()), QPoint(395, 115));
 
-        // No taskbar entry of its own: a transient of the player window.
-        QVERIFY(xprop(m_form2.get(), "WM_TRANSIENT_FOR")
-                    .contains(QStringLiteral("0x%1").arg(m_form1->winId(), 0, 16)));
+        // A peer of the player window, not its transient, in the same window group; the
+        // player window's taskbar entry stands for both.
+        QVERIFY(xprop(m_form2.get(), "WM_TRANSIENT_FOR").contains(QLatin1String("not found")));
+        const QString group = groupLeader(m_form2.get());
+        QVERIFY(!group.isEmpty());
+        QCOMPARE(group, groupLeader(m_form1.get()));
+        QVERIFY(xprop(m_form2.get(), "_NET_WM_STATE").contains("_NET_WM_STATE_SKIP_TASKBAR"));
+        QVERIFY(!xprop(m_form1.get(), "_NET_WM_STATE").contains("_NET_WM_STATE_SKIP_TASKBAR"));
         // Fixed size, and the window manager offers neither maximising nor minimising.
         const QString hints = xprop(m_form2.get(), "WM_NORMAL_HINTS");
         QVERIFY(hints.contains(QLatin1String("minimum size: 326 by 297")));
@@ -546,32 +568,72 @@ private slots:
         m_form2->Image1->setPicture(original);
     }
 
-    // The window manager minimises a window together with its transients; its title bar
-    // shows a minimise button on this window too, and that takes the player window along.
-    void minimisingTakesBothWindows_data()
+    // Minimising the player window takes the information window along, and restoring it brings
+    // that back; the information window has no taskbar entry to be restored from on its own.
+    void minimisingThePlayerTakesBothWindows()
     {
-        QTest::addColumn<bool>("fromInformation");
-        QTest::newRow("player window minimised") << false;
-        QTest::newRow("information window minimised") << true;
-    }
-
-    void minimisingTakesBothWindows()
-    {
-        QFETCH(bool, fromInformation);
         QVERIFY(xwininfo(m_form1.get()).viewable);
         QVERIFY(xwininfo(m_form2.get()).viewable);
-        const QWidget* minimised =
-            fromInformation ? static_cast<QWidget*>(m_form2.get()) : m_form1.get();
+        const QRect placed = xwininfo(m_form2.get()).client;
         QVERIFY(QProcess::execute("xdotool",
-                                  {"windowminimize", QString::number(minimised->winId())}) == 0);
+                                  {"windowminimize", QString::number(m_form1->winId())}) == 0);
         QTRY_VERIFY(!xwininfo(m_form1.get()).viewable);
         QTRY_VERIFY(!xwininfo(m_form2.get()).viewable);
-        // Restoring the player window brings both back.
         QVERIFY(QProcess::execute("wmctrl", {"-i", "-a", QString::number(m_form1->winId())}) == 0);
         QTRY_VERIFY(xwininfo(m_form1.get()).viewable);
         QTRY_VERIFY(xwininfo(m_form2.get()).viewable);
+        QCOMPARE(xwininfo(m_form2.get()).client, placed);
         QVERIFY(m_form2->isVisible());
         QTRY_VERIFY(!m_form2->isMinimized());
+        QTRY_VERIFY(isTopOfItsWindow(m_form1.get()));
+    }
+
+    // Minimised on its own (openbox offers Iconify in its window menu), the information window
+    // leaves the player window alone, stays away when the player window is minimised and
+    // restored, and About brings it back. The two are peers: a click on the player window puts
+    // it above the information window.
+    void minimisedAloneAboutRestoresIt()
+    {
+        for (const bool withPlayer : {true, false}) {
+            QVERIFY(xwininfo(m_form2.get()).viewable);
+            QVERIFY(QProcess::execute("xdotool",
+                                      {"windowminimize", QString::number(m_form2->winId())}) == 0);
+            QTRY_VERIFY(!xwininfo(m_form2.get()).viewable);
+            QTRY_VERIFY(m_form2->isMinimized());
+            QVERIFY(xwininfo(m_form1.get()).viewable);
+
+            if (withPlayer) {
+                QVERIFY(QProcess::execute(
+                            "xdotool", {"windowminimize", QString::number(m_form1->winId())}) == 0);
+                QTRY_VERIFY(!xwininfo(m_form1.get()).viewable);
+                QVERIFY(QProcess::execute("wmctrl",
+                                          {"-i", "-a", QString::number(m_form1->winId())}) == 0);
+                QTRY_VERIFY(xwininfo(m_form1.get()).viewable);
+                QTRY_VERIFY(isTopOfItsWindow(m_form1.get()));
+                QTest::qWait(500); // time enough for a window that would come back along
+                QVERIFY(!xwininfo(m_form2.get()).viewable);
+            }
+
+            clickAbout();
+            QTRY_VERIFY(xwininfo(m_form2.get()).viewable);
+            QTRY_VERIFY(!m_form2->isMinimized());
+            QVERIFY(m_form2->isVisible());
+            QTRY_VERIFY(stackingOrder().indexOf(m_form2->winId()) >
+                        stackingOrder().indexOf(m_form1->winId()));
+        }
+
+        // About on a window that is shown, covered or not, does nothing.
+        QVERIFY(clickOn(m_form1.get(), m_form1->Image1));
+        QTRY_VERIFY(stackingOrder().indexOf(m_form1->winId()) >
+                    stackingOrder().indexOf(m_form2->winId()));
+        QTRY_VERIFY(isTopOfItsWindow(m_form1.get()));
+        const QRect before = xwininfo(m_form2.get()).client;
+        clickAbout();
+        QTest::qWait(500);
+        QVERIFY(stackingOrder().indexOf(m_form1->winId()) >
+                stackingOrder().indexOf(m_form2->winId()));
+        QVERIFY(isTopOfItsWindow(m_form1.get()));
+        QCOMPARE(xwininfo(m_form2.get()).client, before);
     }
 };
 

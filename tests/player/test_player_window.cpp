@@ -232,6 +232,68 @@ private slots:
         QVERIFY(throughMasks > 0);
     }
 
+    // "Quit" in its own font, 11 pixels bold red, as the labels draw bold: every stroke two
+    // pixels wide and the caption 4 columns wider than the regular face draws it, centred where
+    // that one is, and the button's 3 rightmost columns cut off by the client edge.
+    void quitCaptionIsBold()
+    {
+        QPushButton* quit = form()->Button2;
+        QCOMPARE(quit->x() + quit->width() - form()->width(), 3);
+        const QRgb red = qRgb(255, 0, 0);
+        struct Ink
+        {
+            QRect bounds;
+            int pixels = 0;
+            int thinStrokes = 0; // red runs of one pixel along a row
+        };
+        auto inkOf = [red](const QImage& image, int width) {
+            Ink ink;
+            for (int y = 0; y < image.height(); ++y) {
+                for (int x = 0; x < width; ++x) {
+                    if (image.pixel(x, y) != red)
+                        continue;
+                    ++ink.pixels;
+                    ink.bounds |= QRect(x, y, 1, 1);
+                    const bool left = x > 0 && image.pixel(x - 1, y) == red;
+                    const bool right = x + 1 < width && image.pixel(x + 1, y) == red;
+                    ink.thinStrokes += !left && !right;
+                }
+            }
+            return ink;
+        };
+
+        // The regular face of that font, as Qt draws it on a plain button of the same box.
+        QPushButton regular(quit->text());
+        regular.setFont(quit->font());
+        regular.setPalette(quit->palette());
+        regular.resize(quit->size());
+        const Ink plain =
+            inkOf(regular.grab().toImage().convertToFormat(QImage::Format_RGB32), quit->width());
+        QVERIFY(plain.pixels > 20);
+        QVERIFY(plain.thinStrokes > 0);
+
+        // The caption on the screen, where the client area shows the button.
+        const int shown = form()->width() - quit->x();
+        const QPoint origin = form()->mapToGlobal(quit->pos());
+        Ink bold;
+        QTRY_VERIFY((bold = inkOf(form()
+                                      ->screen()
+                                      ->grabWindow(0, origin.x(), origin.y(), shown, quit->height())
+                                      .toImage()
+                                      .convertToFormat(QImage::Format_RGB32),
+                                  shown))
+                        .pixels > 0);
+        QCOMPARE(bold.thinStrokes, 0);
+        QVERIFY2(bold.pixels > plain.pixels * 3 / 2,
+                 qPrintable(QStringLiteral("%1 against %2").arg(bold.pixels).arg(plain.pixels)));
+        QCOMPARE(bold.bounds.width(), plain.bounds.width() + 4);
+        QCOMPARE(bold.bounds.top(), plain.bounds.top());
+        QCOMPARE(bold.bounds.bottom(), plain.bounds.bottom());
+        QVERIFY(std::abs(bold.bounds.center().x() - plain.bounds.center().x()) <= 1);
+        qInfo("\"Quit\": %d red pixels, %d columns; the regular face %d, %d columns", bold.pixels,
+              bold.bounds.width(), plain.pixels, plain.bounds.width());
+    }
+
     // Who gets a click at a client point, and which handler the description gives it.
     void hitTesting_data()
     {

@@ -180,6 +180,14 @@ STORM_ACTIONS = 500
 STORM_SECONDS = 30
 # Keys that move the focus but press nothing; Return and Space would press the focused button.
 STORM_KEYS = ["Tab", "shift+Tab", "Left", "Right", "Up", "Down", "Escape", "p", "1"]
+# On the information window at its designed place, left of the player window: the bare picture.
+INFO_UNCOVERED = (4, 200)
+
+
+def stacking():
+    """The managed windows from bottom to top."""
+    out = subprocess.run(["xprop", "-root", "_NET_CLIENT_LIST_STACKING"], capture_output=True, text=True).stdout
+    return [int(w, 16) for w in out.split("#", 1)[1].split(",")]
 
 
 def test_click_storm_while_playing_then_quit(tmp_path):
@@ -205,6 +213,16 @@ def test_click_storm_while_playing_then_quit(tmp_path):
         def info_hidden():
             wait_until(lambda: not x.is_viewable(info), START_TIMEOUT, what="information window hidden")
 
+        def info_on_top():
+            return stacking().index(info) > stacking().index(window)
+
+        def bring_info_forward():
+            # The windows are peers: a click on the player window puts it above the information
+            # window, which the user then clicks where the player window leaves it uncovered.
+            if not info_on_top():
+                press(info_at, INFO_UNCOVERED)
+                wait_until(info_on_top, START_TIMEOUT, what="information window on top")
+
         began = time.monotonic()
         for action in range(STORM_ACTIONS):
             shown = info is not None and x.is_viewable(info)
@@ -212,6 +230,7 @@ def test_click_storm_while_playing_then_quit(tmp_path):
             if shown and choice < 0.35:
                 # Anywhere on the information window: its links, OK, the background.
                 target = OK if rng.random() < 0.3 else (rng.randrange(info_at.width), rng.randrange(info_at.height))
+                bring_info_forward()
                 press(info_at, target)
                 if 120 <= target[0] < 195 and 256 <= target[1] < 281:
                     info_hidden()
@@ -238,6 +257,7 @@ def test_click_storm_while_playing_then_quit(tmp_path):
             time.sleep(max(0.0, began + (action + 1) * STORM_SECONDS / STORM_ACTIONS - time.monotonic()))
         took = time.monotonic() - began
         if info is not None and x.is_viewable(info):
+            bring_info_forward()
             click(player, info, OK)
             info_hidden()
         assert responds(player, window)
