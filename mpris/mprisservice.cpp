@@ -10,6 +10,8 @@
 
 #include <QCoreApplication>
 #include <QDBusConnectionInterface>
+#include <QEvent>
+#include <QTimer>
 #include <exception>
 
 namespace {
@@ -28,11 +30,34 @@ QString errorText(const std::exception& error)
     return QString::fromLocal8Bit(error.what());
 }
 
+constexpr int joinAtTheLatestMs = 1000;
+
 } // namespace
 
 MprisService::MprisService(TForm1* window)
-    : QObject(window), m_window(window), m_connection(QDBusConnection::sessionBus())
+    : QObject(window), m_window(window), m_connection(QString())
 {
+    // Joining the session bus waits for the bus daemon's answers: the first frame need not.
+    m_window->installEventFilter(this);
+    QTimer::singleShot(joinAtTheLatestMs, this, &MprisService::join);
+}
+
+bool MprisService::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_window && event->type() == QEvent::Paint) {
+        m_window->removeEventFilter(this);
+        QMetaObject::invokeMethod(this, &MprisService::join, Qt::QueuedConnection);
+    }
+    return false;
+}
+
+void MprisService::join()
+{
+    if (m_joining)
+        return;
+    m_joining = true;
+    m_window->removeEventFilter(this);
+    m_connection = QDBusConnection::sessionBus();
     if (!m_connection.isConnected())
         return;
     new MprisRootAdaptor(this);

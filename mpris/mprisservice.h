@@ -22,7 +22,8 @@ public:
     static inline const QString objectPath = QStringLiteral("/org/mpris/MediaPlayer2");
     static inline const QString serviceName = QStringLiteral("org.mpris.MediaPlayer2.brolt_player");
 
-    // A child of the player window; registers on the session bus when there is one.
+    // A child of the player window; registers on the session bus when there is one, once the
+    // window has been painted for the first time (or a second on, should it not be).
     explicit MprisService(TForm1* window);
     ~MprisService() override;
 
@@ -43,7 +44,11 @@ public:
     void setPosition(const QDBusMessage& call, const QDBusObjectPath& track, qlonglong position);
     void raiseWindow();
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
+    void join();
     void runOnDevice(const QDBusMessage& call, const std::function<void()>& command);
     // Tell the desktop what the device says has changed, when it differs from what it was told.
     void statusChanged();
@@ -55,6 +60,7 @@ private:
     MprisPlayerAdaptor* m_player = nullptr;
     QDBusConnection m_connection;
     QString m_busName;
+    bool m_joining = false;
     QString m_toldStatus;
     QVariantMap m_toldMetadata;
 };

@@ -156,7 +156,7 @@ class TestMpris : public QObject
         qputenv("BROLT_CD_DEVICE", DiscImages::path(disc).toLocal8Bit());
         app()->CreateForms();
         QVERIFY(QTest::qWaitForWindowExposed(Form1));
-        QVERIFY(nameOnBus(busName));
+        QTRY_VERIFY(nameOnBus(busName)); // joins once the window has been painted
     }
 
     void clickCommand(const QString& command)
