@@ -63,7 +63,8 @@ CdAudioPlayer::CdAudioPlayer(std::unique_ptr<CdDrive> drive, QObject* parent)
     });
     m_silentEndTimer->setSingleShot(true);
     connect(m_silentEndTimer, &QTimer::timeout, this, &CdAudioPlayer::silentRunEnded);
-    // A coarse second, like the readout's tick, so that both are served by one wake-up.
+    // Started with the readout's tick and as coarse, so that one wake-up serves both; it ticks on
+    // while playing, looking at nothing then, to stay in step.
     m_mediaTimer->setInterval(mediaPollMs);
     connect(m_mediaTimer, &QTimer::timeout, this, &CdAudioPlayer::pollMedia);
     m_trackTimer->setSingleShot(true);
