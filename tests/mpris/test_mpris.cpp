@@ -553,15 +553,18 @@ private slots:
     {
         QTest::addColumn<QString>("method");
         QTest::addColumn<QString>("interface");
+        QTest::addColumn<QStringList>("arguments");
         for (const char* method : {"Play", "PlayPause", "Pause", "Stop", "Next", "Previous"})
-            QTest::newRow(method) << method << playerInterface;
-        QTest::newRow("Quit") << "Quit" << rootInterface;
+            QTest::newRow(method) << method << playerInterface << QStringList();
+        QTest::newRow("Seek") << "Seek" << playerInterface << QStringList{"int64:1000000"};
+        QTest::newRow("Quit") << "Quit" << rootInterface << QStringList();
     }
 
     void errorIsAnsweredAndShown()
     {
         QFETCH(QString, method);
         QFETCH(QString, interface);
+        QFETCH(QStringList, arguments);
         openPlayer(QStringLiteral("three-tracks.cue"));
         device()->Close();
         QVERIFY(!device()->isOpen());
@@ -578,7 +581,7 @@ private slots:
         });
         reader.start(50);
 
-        const ToolResult answer = call(method, interface);
+        const ToolResult answer = call(method, interface, busName, arguments);
         QVERIFY(answer.exitCode != 0);
         QVERIFY2(
             answer.err.contains("io.example.zbq.BroltPlayer.EMCIDeviceError: No MCI device open"),
