@@ -61,8 +61,15 @@ void MprisPlayerAdaptor::Previous(const QDBusMessage& call)
     m_service->run(call, &TForm1::Image5Click, this);
 }
 
-void MprisPlayerAdaptor::Seek(qlonglong) {}
+void MprisPlayerAdaptor::Seek(qlonglong Offset, const QDBusMessage& call)
+{
+    m_service->seek(call, Offset);
+}
 
-void MprisPlayerAdaptor::SetPosition(const QDBusObjectPath&, qlonglong) {}
+void MprisPlayerAdaptor::SetPosition(const QDBusObjectPath& TrackId, qlonglong Position,
+                                     const QDBusMessage& call)
+{
+    m_service->setPosition(call, TrackId, Position);
+}
 
 void MprisPlayerAdaptor::OpenUri(const QString&) {}

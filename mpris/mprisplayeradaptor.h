@@ -36,7 +36,7 @@ public:
     qlonglong Position() const;
     double Rate() const { return 1.0; }
     double Volume() const { return 1.0; }
-    bool CanSeek() const { return false; }
+    bool CanSeek() const { return true; }
     bool CanControl() const { return true; }
 
 public slots:
@@ -46,9 +46,8 @@ public slots:
     void Stop(const QDBusMessage& call);
     void Next(const QDBusMessage& call);
     void Previous(const QDBusMessage& call);
-    // Without seeking these do nothing, as the interface asks of a player that cannot seek.
-    void Seek(qlonglong Offset);
-    void SetPosition(const QDBusObjectPath& TrackId, qlonglong Position);
+    void Seek(qlonglong Offset, const QDBusMessage& call);
+    void SetPosition(const QDBusObjectPath& TrackId, qlonglong Position, const QDBusMessage& call);
     void OpenUri(const QString& Uri);
 
 signals:

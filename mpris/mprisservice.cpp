@@ -9,11 +9,37 @@
 
 #include <QCoreApplication>
 #include <QDBusConnectionInterface>
+#include <QEvent>
 #include <QTimer>
 
+namespace {
+constexpr int joinAtTheLatestMs = 1000;
+} // namespace
+
 MprisService::MprisService(TForm1* window)
-    : QObject(window), m_window(window), m_connection(QDBusConnection::sessionBus())
+    : QObject(window), m_window(window), m_connection(QString())
 {
+    // Joining the session bus waits for the bus daemon's answers: the first frame need not.
+    m_window->installEventFilter(this);
+    QTimer::singleShot(joinAtTheLatestMs, this, &MprisService::join);
+}
+
+bool MprisService::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_window && event->type() == QEvent::Paint) {
+        m_window->removeEventFilter(this);
+        QMetaObject::invokeMethod(this, &MprisService::join, Qt::QueuedConnection);
+    }
+    return false;
+}
+
+void MprisService::join()
+{
+    if (m_joining)
+        return;
+    m_joining = true;
+    m_window->removeEventFilter(this);
+    m_connection = QDBusConnection::sessionBus();
     if (!m_connection.isConnected())
         return;
     new MprisRootAdaptor(this);
@@ -33,10 +59,14 @@ MprisService::MprisService(TForm1* window)
         m_connection.unregisterObject(objectPath);
         return;
     }
-    // The readout's tick and the device's own changes are all the watching there is.
-    connect(m_window->Timer1, &QTimer::timeout, this, &MprisService::refresh);
-    connect(m_window->MediaPlayer1, &CdAudioPlayer::modeChanged, this, &MprisService::refresh);
-    refresh();
+    // The device says what changed; there is nothing to watch here.
+    const CdAudioPlayer* device = m_window->MediaPlayer1;
+    connect(device, &CdAudioPlayer::modeChanged, this, &MprisService::statusChanged);
+    connect(device, &CdAudioPlayer::discChanged, this, &MprisService::trackChanged);
+    connect(device, &CdAudioPlayer::trackChanged, this, &MprisService::trackChanged);
+    connect(device, &CdAudioPlayer::seeked, this, &MprisService::seeked);
+    m_toldStatus = playbackStatus();
+    m_toldMetadata = metadata();
 }
 
 MprisService::~MprisService()
@@ -62,24 +92,52 @@ QString MprisService::playbackStatus() const
 QVariantMap MprisService::metadata() const
 {
     const CdAudioPlayer* device = m_window->MediaPlayer1;
-    return TrackMetadata::of(device->toc(), device->Position());
+    return TrackMetadata::of(device->toc(), Tmsf::fromValue(device->Position()));
 }
 
 qlonglong MprisService::position() const
 {
-    return TrackMetadata::microsecondsIntoTrack(m_window->MediaPlayer1->Position());
+    return TrackMetadata::microsecondsIntoTrack(
+        Tmsf::fromValue(m_window->MediaPlayer1->Position()));
 }
 
 void MprisService::run(const QDBusMessage& call, void (TForm1::*handler)(QObject*), QObject* sender)
 {
+    runOnDevice(call, [this, handler, sender] { (m_window->*handler)(sender); });
+}
+
+void MprisService::seek(const QDBusMessage& call, qlonglong offset)
+{
+    runOnDevice(call, [this, offset] {
+        CdAudioPlayer* device = m_window->MediaPlayer1;
+        const Tmsf now = Tmsf::fromValue(device->Position());
+        device->Seek(now.track,
+                     TrackMetadata::framesIn(TrackMetadata::microsecondsIntoTrack(now) + offset));
+    });
+}
+
+void MprisService::setPosition(const QDBusMessage& call, const QDBusObjectPath& track,
+                               qlonglong position)
+{
+    // Meant for a track no longer current, or outside it: nothing, as the interface says.
+    const QVariantMap shown = metadata();
+    if (track != shown.value(QStringLiteral("mpris:trackid")).value<QDBusObjectPath>() ||
+        position < 0 || position > shown.value(QStringLiteral("mpris:length")).toLongLong())
+        return;
+    runOnDevice(call, [this, position] {
+        CdAudioPlayer* device = m_window->MediaPlayer1;
+        device->Seek(Tmsf::fromValue(device->Position()).track, TrackMetadata::framesIn(position));
+    });
+}
+
+void MprisService::runOnDevice(const QDBusMessage& call, const std::function<void()>& command)
+{
     // The caller is answered with the error; the error box comes as for a click's error.
-    if (const auto error = HandlerError::run([&] { (m_window->*handler)(sender); })) {
+    if (const auto error = HandlerError::run(command)) {
         call.setDelayedReply(true);
         m_connection.send(call.createErrorReply(
             QStringLiteral("io.example.zbq.BroltPlayer.") + error->className(), error->message()));
     }
-    if (!m_busName.isEmpty())
-        refresh();
 }
 
 void MprisService::raiseWindow()
@@ -91,61 +149,27 @@ void MprisService::raiseWindow()
     m_window->activateWindow();
 }
 
-MprisService::Observed MprisService::observe() const
+void MprisService::statusChanged()
 {
-    const CdAudioPlayer* device = m_window->MediaPlayer1;
-    Observed now;
-    now.status = playbackStatus();
-    now.position = device->Position();
-    const DiscToc toc = device->toc();
-    now.metadata = TrackMetadata::of(toc, now.position);
-    const int track = int(now.position & 0xFF);
-    if (toc.track(track)) {
-        now.onDisc = true;
-        now.discFrame = toc.trackStartFrame(track) +
-                        TrackMetadata::microsecondsIntoTrack(now.position) * 44100 / 1000000;
-    }
-    return now;
+    const QString status = playbackStatus();
+    if (status == m_toldStatus)
+        return;
+    m_toldStatus = status;
+    sendPropertiesChanged({{QStringLiteral("PlaybackStatus"), status}});
 }
 
-bool MprisService::jumped(const Observed& before, const Observed& now, qint64 elapsedMs) const
+void MprisService::trackChanged()
 {
-    // Forward by more than the time that passed, or backward: the position jumped (PREV, NEXT,
-    // STOP), which playing on never does.
-    const qint64 slackMs = 500;
-    const qint64 beforeTrack = before.position & 0xFF;
-    const qint64 nowTrack = now.position & 0xFF;
-    qint64 movedMs = 0;
-    if (before.onDisc && now.onDisc) {
-        movedMs = (now.discFrame - before.discFrame) * 1000 / 44100;
-    } else if (beforeTrack == nowTrack) {
-        movedMs = (TrackMetadata::microsecondsIntoTrack(now.position) -
-                   TrackMetadata::microsecondsIntoTrack(before.position)) /
-                  1000;
-    } else {
-        // Without the table of contents, only a move to the following track can be playing on.
-        return nowTrack != beforeTrack + 1;
-    }
-    return movedMs < -slackMs / 2 || movedMs > elapsedMs + slackMs;
+    const QVariantMap now = metadata();
+    if (now == m_toldMetadata)
+        return;
+    m_toldMetadata = now;
+    sendPropertiesChanged({{QStringLiteral("Metadata"), now}});
 }
 
-void MprisService::refresh()
+void MprisService::seeked(uint32_t position)
 {
-    const Observed now = observe();
-    const qint64 elapsedMs = m_sinceTold.isValid() ? m_sinceTold.elapsed() : 0;
-    QVariantMap changed;
-    if (!m_told || m_told->status != now.status)
-        changed.insert(QStringLiteral("PlaybackStatus"), now.status);
-    if (!m_told || m_told->metadata != now.metadata)
-        changed.insert(QStringLiteral("Metadata"), now.metadata);
-    const bool seeked = m_told && jumped(*m_told, now, elapsedMs);
-    const bool first = !m_told;
-    m_told = now;
-    m_sinceTold.start();
-    if (!changed.isEmpty() && !first)
-        sendPropertiesChanged(changed);
-    if (seeked)
-        emit m_player->Seeked(TrackMetadata::microsecondsIntoTrack(now.position));
+    emit m_player->Seeked(TrackMetadata::microsecondsIntoTrack(Tmsf::fromValue(position)));
 }
 
 void MprisService::sendPropertiesChanged(const QVariantMap& changed)

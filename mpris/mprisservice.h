@@ -2,19 +2,18 @@
 
 #include <QDBusConnection>
 #include <QDBusMessage>
-#include <QElapsedTimer>
+#include <QDBusObjectPath>
 #include <QObject>
 #include <QVariantMap>
-#include <cstdint>
-#include <optional>
+#include <functional>
 
 class MprisPlayerAdaptor;
 class TForm1;
 
 // The player on the desktop's session bus as an MPRIS2 media player, so that media keys and the
 // desktop's media controls reach it. Commands arriving this way run the player window's own
-// handlers; the desktop learns of every change of status and track. Without a session bus it
-// does nothing at all.
+// handlers; the desktop learns of every change of status and track, and of every seek, as the
+// device announces them. Without a session bus it does nothing at all.
 class MprisService : public QObject
 {
     Q_OBJECT
@@ -23,7 +22,8 @@ public:
     static inline const QString objectPath = QStringLiteral("/org/mpris/MediaPlayer2");
     static inline const QString serviceName = QStringLiteral("org.mpris.MediaPlayer2.brolt_player");
 
-    // A child of the player window; registers on the session bus when there is one.
+    // A child of the player window; registers on the session bus when there is one, once the
+    // window has been painted for the first time (or a second on, should it not be).
     explicit MprisService(TForm1* window);
     ~MprisService() override;
 
@@ -38,28 +38,29 @@ public:
     // Runs one of the window's command handlers for a call from the bus. An error it raises is
     // the call's error reply, and reaches the error display as a click's error does.
     void run(const QDBusMessage& call, void (TForm1::*handler)(QObject*), QObject* sender);
+    // Seeking, on the device's own seek: by `offset` microseconds from the position, or to
+    // `position` microseconds into the track named, which must be the current one.
+    void seek(const QDBusMessage& call, qlonglong offset);
+    void setPosition(const QDBusMessage& call, const QDBusObjectPath& track, qlonglong position);
     void raiseWindow();
 
-private:
-    struct Observed
-    {
-        QString status;
-        QVariantMap metadata;
-        uint32_t position = 0;
-        int64_t discFrame = 0; // where on the disc, when the table of contents tells
-        bool onDisc = false;
-    };
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
-    // Compares what the device shows now with what the desktop was last told.
-    void refresh();
-    Observed observe() const;
-    bool jumped(const Observed& before, const Observed& now, qint64 elapsedMs) const;
+private:
+    void join();
+    void runOnDevice(const QDBusMessage& call, const std::function<void()>& command);
+    // Tell the desktop what the device says has changed, when it differs from what it was told.
+    void statusChanged();
+    void trackChanged();
+    void seeked(uint32_t position);
     void sendPropertiesChanged(const QVariantMap& changed);
 
     TForm1* m_window;
     MprisPlayerAdaptor* m_player = nullptr;
     QDBusConnection m_connection;
     QString m_busName;
-    std::optional<Observed> m_told;
-    QElapsedTimer m_sinceTold;
+    bool m_joining = false;
+    QString m_toldStatus;
+    QVariantMap m_toldMetadata;
 };

@@ -6,8 +6,6 @@
 namespace {
 
 constexpr qlonglong microsecondsPerSecond = 1000000;
-constexpr qlonglong framesPerSecond = 44100;
-constexpr qlonglong sectorsPerSecond = 75;
 
 } // namespace
 
@@ -18,18 +16,24 @@ QString TrackMetadata::trackId(int number)
     return QStringLiteral("/io/example/zbq/BroltPlayer/track/%1").arg(number);
 }
 
-qlonglong TrackMetadata::microsecondsIntoTrack(uint32_t position)
+qlonglong TrackMetadata::microsecondsIntoTrack(Tmsf position)
 {
-    const qlonglong minutes = (position >> 8) & 0xFF;
-    const qlonglong seconds = (position >> 16) & 0xFF;
-    const qlonglong sectors = (position >> 24) & 0xFF;
-    return (minutes * 60 + seconds) * microsecondsPerSecond +
-           sectors * microsecondsPerSecond / sectorsPerSecond;
+    return microsecondsOf(position.sectorsIntoTrack() * CdAudioFormat::framesPerSector);
 }
 
-QVariantMap TrackMetadata::of(const DiscToc& toc, uint32_t position)
+int64_t TrackMetadata::framesIn(qlonglong microseconds)
 {
-    const int number = int(position & 0xFF);
+    return microseconds * CdAudioFormat::framesPerSecond / microsecondsPerSecond;
+}
+
+qlonglong TrackMetadata::microsecondsOf(int64_t frames)
+{
+    return frames * microsecondsPerSecond / CdAudioFormat::framesPerSecond;
+}
+
+QVariantMap TrackMetadata::of(const DiscToc& toc, Tmsf position)
+{
+    const int number = position.track;
     QVariantMap map;
     map.insert(QStringLiteral("mpris:trackid"),
                QVariant::fromValue(QDBusObjectPath(trackId(number))));
@@ -47,8 +51,7 @@ QVariantMap TrackMetadata::of(const DiscToc& toc, uint32_t position)
     const int index = int(track - toc.tracks.data());
     const qlonglong frames = toc.trackEndFrame(index) - toc.trackStartFrame(number);
     if (frames > 0)
-        map.insert(QStringLiteral("mpris:length"),
-                   frames * microsecondsPerSecond / framesPerSecond);
+        map.insert(QStringLiteral("mpris:length"), microsecondsOf(frames));
     const QString artist = track->performer.isEmpty() ? toc.performer : track->performer;
     if (!artist.isEmpty())
         map.insert(QStringLiteral("xesam:artist"), QStringList{artist});

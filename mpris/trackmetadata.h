@@ -1,6 +1,7 @@
 #pragma once
 
 #include "player/cd_audio/disctoc.h"
+#include "player/cd_audio/tmsf.h"
 
 #include <QVariantMap>
 #include <cstdint>
@@ -11,13 +12,15 @@
 class TrackMetadata
 {
 public:
-    // The MPRIS Metadata map for the track of a TMSF position; only the "no track" id when the
+    // The MPRIS Metadata map for the track of a position; only the "no track" id when the
     // position names no track.
-    static QVariantMap of(const DiscToc& toc, uint32_t position);
+    static QVariantMap of(const DiscToc& toc, Tmsf position);
 
     // The track id the map carries for track `number`.
     static QString trackId(int number);
 
-    // Microseconds into the track of a TMSF position.
-    static qlonglong microsecondsIntoTrack(uint32_t position);
+    static qlonglong microsecondsIntoTrack(Tmsf position);
+    // Sample frames in `microseconds`, and back.
+    static int64_t framesIn(qlonglong microseconds);
+    static qlonglong microsecondsOf(int64_t frames);
 };

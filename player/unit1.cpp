@@ -3,6 +3,7 @@
 #include "info/unit2.h"
 #include "player/cd_audio/cdaudioplayer.h"
 #include "player/cd_audio/cddrive.h"
+#include "player/cd_audio/tmsf.h"
 #include "player/timage.h"
 #include "player/tlabel.h"
 #include "player/windowbuilder.h"
@@ -170,8 +171,7 @@ void TForm1::Button3Click(QObject*)
 
 void TForm1::Timer1Timer(QObject*)
 {
-    const uint32_t position = MediaPlayer1->Position();
-    Label10->setCaption(QString::asprintf("%.2d", int(position & 0xFF)));
-    Label11->setCaption(
-        QString::asprintf("%.2d:%.2d", int((position >> 8) & 0xFF), int((position >> 16) & 0xFF)));
+    const Tmsf position = Tmsf::fromValue(MediaPlayer1->Position());
+    Label10->setCaption(QString::asprintf("%.2d", position.track));
+    Label11->setCaption(QString::asprintf("%.2d:%.2d", position.minutes, position.seconds));
 }

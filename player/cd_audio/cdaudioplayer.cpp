@@ -2,21 +2,48 @@
 
 #include "app/emcideviceerror.h"
 #include "player/cd_audio/audioringbuffer.h"
+#include "player/cd_audio/cdaudioformat.h"
 #include "player/cd_audio/cdiodrive.h"
 #include "player/cd_audio/discreader.h"
 #include "player/cd_audio/playbackclock.h"
 #include "player/cd_audio/pulseoutput.h"
+#include "player/cd_audio/tmsf.h"
 
 #include <QPointer>
 #include <QTimer>
+#include <algorithm>
 #include <cstdio>
 
 namespace {
-constexpr int64_t readAheadBytes = 2 * 44100 * DiscToc::bytesPerFrame;
-constexpr int64_t blockBytes = DiscReader::sectorsPerRead * DiscToc::bytesPerSector;
+constexpr int64_t readAheadBytes = 2 * CdAudioFormat::bytesPerSecond;
+constexpr int64_t blockBytes = DiscReader::sectorsPerRead * CdAudioFormat::bytesPerSector;
 constexpr int mediaPollMs = 1000;
 constexpr int reconnectMs = 1000;
 } // namespace
+
+using CdAudioFormat::framesPerSector;
+
+// Announces what a command or an event of the engine changed, once it is done; a command run
+// by another (Pause's fallback to Play) is part of the outer one's announcement.
+class CdAudioPlayer::Announcement
+{
+public:
+    explicit Announcement(CdAudioPlayer* player) : m_player(player), m_modeBefore(player->m_mode)
+    {
+        ++m_player->m_announcing;
+    }
+    ~Announcement()
+    {
+        if (--m_player->m_announcing == 0)
+            m_player->announce(m_modeBefore);
+    }
+    Announcement(const Announcement&) = delete;
+    Announcement& operator=(const Announcement&) = delete;
+
+private:
+    CdAudioPlayer* m_player;
+    Mode m_modeBefore;
+};
 
 CdAudioPlayer::CdAudioPlayer(QObject* parent) : CdAudioPlayer(std::make_unique<CdioDrive>(), parent)
 {
@@ -24,7 +51,8 @@ CdAudioPlayer::CdAudioPlayer(QObject* parent) : CdAudioPlayer(std::make_unique<C
 
 CdAudioPlayer::CdAudioPlayer(std::unique_ptr<CdDrive> drive, QObject* parent)
     : QObject(parent), m_drive(std::move(drive)), m_clock(std::make_unique<PlaybackClock>()),
-      m_reconnectTimer(new QTimer(this)), m_silentEndTimer(new QTimer(this))
+      m_reconnectTimer(new QTimer(this)), m_silentEndTimer(new QTimer(this)),
+      m_mediaTimer(new QTimer(this)), m_trackTimer(new QTimer(this))
 {
     m_reconnectTimer->setInterval(reconnectMs);
     connect(m_reconnectTimer, &QTimer::timeout, this, [this] {
@@ -35,21 +63,26 @@ CdAudioPlayer::CdAudioPlayer(std::unique_ptr<CdDrive> drive, QObject* parent)
     });
     m_silentEndTimer->setSingleShot(true);
     connect(m_silentEndTimer, &QTimer::timeout, this, &CdAudioPlayer::silentRunEnded);
+    // Started with the readout's tick and as coarse, so that one wake-up serves both; it ticks on
+    // while playing, looking at nothing then, to stay in step.
+    m_mediaTimer->setInterval(mediaPollMs);
+    connect(m_mediaTimer, &QTimer::timeout, this, &CdAudioPlayer::pollMedia);
+    m_trackTimer->setSingleShot(true);
+    m_trackTimer->setTimerType(Qt::PreciseTimer);
+    connect(m_trackTimer, &QTimer::timeout, this,
+            [this] { const Announcement announcement(this); });
 }
 
 CdAudioPlayer::~CdAudioPlayer()
 {
+    // Going with its window, the device has no one left to tell.
+    blockSignals(true);
     Close();
 }
 
 void CdAudioPlayer::setDeviceName(const QString& deviceName)
 {
     m_deviceName = deviceName;
-}
-
-QString CdAudioPlayer::deviceName() const
-{
-    return m_deviceName;
 }
 
 void CdAudioPlayer::Open()
@@ -96,13 +129,16 @@ void CdAudioPlayer::Open()
                                             [output = m_output.get()] { output->dataArrived(); });
     m_open = true;
     takeDisc();
-    m_lastPoll.start();
+    m_announcedTrack = Tmsf::fromValue(Position()).track;
+    m_mediaTimer->start();
 }
 
 void CdAudioPlayer::Close()
 {
     if (!m_open)
         return;
+    const Announcement announcement(this);
+    m_mediaTimer->stop();
     if (m_mode == Mode::Playing)
         stopRun();
     m_reader.reset();
@@ -126,7 +162,7 @@ bool CdAudioPlayer::hasDisc() const
     return !m_toc.isEmpty();
 }
 
-void CdAudioPlayer::takeDisc() const
+void CdAudioPlayer::takeDisc()
 {
     m_toc = m_drive->toc();
     m_position = startOfMedium();
@@ -144,25 +180,60 @@ void CdAudioPlayer::takeDisc() const
     }
 }
 
-void CdAudioPlayer::pollMedia(bool force) const
+void CdAudioPlayer::pollMedia()
 {
-    // At most once a second and never while playing: the drive is busy reading then, and an
-    // ejected disc shows itself as a failed read.
-    if (!m_open || m_mode == Mode::Playing ||
-        (!force && m_lastPoll.isValid() && m_lastPoll.elapsed() < mediaPollMs))
+    // Never while playing: the drive is busy reading then, and an ejected disc shows itself as a
+    // failed read.
+    if (!m_open || m_mode == Mode::Playing || !m_drive->checkMediaChanged())
         return;
-    m_lastPoll.start();
-    if (!m_drive->checkMediaChanged())
-        return;
+    const Announcement announcement(this);
+    const bool hadDisc = hasDisc();
     takeDisc();
-    auto* self = const_cast<CdAudioPlayer*>(this);
-    QMetaObject::invokeMethod(
-        self, [self, mode = m_mode] { emit self->modeChanged(mode); }, Qt::QueuedConnection);
+    if (hadDisc)
+        m_discChange = hasDisc() ? DiscChange::Replaced : DiscChange::Removed;
+    else if (hasDisc())
+        m_discChange = DiscChange::Inserted;
+}
+
+void CdAudioPlayer::announce(Mode modeBefore)
+{
+    watchTrack();
+    if (m_discChange) {
+        const DiscChange change = *m_discChange;
+        m_discChange.reset();
+        emit discChanged(change);
+    }
+    if (m_mode != modeBefore)
+        emit modeChanged(m_mode);
+    if (const int track = Tmsf::fromValue(Position()).track; track != m_announcedTrack) {
+        m_announcedTrack = track;
+        emit trackChanged(track);
+    }
+    if (m_seeked) {
+        m_seeked = false;
+        emit seeked(Position());
+    }
+}
+
+void CdAudioPlayer::watchTrack()
+{
+    // Playing on into the next track changes the track too: be back when its start is heard
+    // (the clock only ever runs slower than the wall clock, so never late).
+    m_trackTimer->stop();
+    if (m_mode != Mode::Playing)
+        return;
+    const int64_t frame = currentFrame() + framesPerSector / 2; // as Position rounds
+    const int index = m_toc.trackIndexAt(frame);
+    if (index + 1 >= int(m_toc.tracks.size()))
+        return;
+    const int64_t left = m_toc.trackEndFrame(index) - frame;
+    m_trackTimer->start(
+        int(std::clamp<int64_t>(left * 1000 / CdAudioFormat::framesPerSecond + 1, 1, INT32_MAX)));
 }
 
 int64_t CdAudioPlayer::startOfMedium() const
 {
-    return m_toc.isEmpty() ? 0 : m_toc.tracks.front().startLsn * DiscToc::framesPerSector;
+    return m_toc.isEmpty() ? 0 : m_toc.tracks.front().startLsn * framesPerSector;
 }
 
 int64_t CdAudioPlayer::currentFrame() const
@@ -212,16 +283,17 @@ void CdAudioPlayer::seekTo(int64_t frame)
     if (m_mode == Mode::Playing) {
         stopRun();
         startRun(frame);
-        return;
+    } else {
+        m_position = frame;
+        m_mode = Mode::Stopped;
     }
-    m_position = frame;
-    m_mode = Mode::Stopped;
+    m_seeked = true;
 }
 
 void CdAudioPlayer::Play()
 {
     requireOpen();
-    pollMedia(false);
+    const Announcement announcement(this);
     if (!hasDisc() || m_mode == Mode::Playing)
         return;
     if (AutoRewind && Position() == Length())
@@ -232,6 +304,7 @@ void CdAudioPlayer::Play()
 void CdAudioPlayer::Pause()
 {
     requireOpen();
+    const Announcement announcement(this);
     if (m_mode == Mode::Playing) {
         stopRun();
         m_mode = Mode::Paused;
@@ -246,6 +319,7 @@ void CdAudioPlayer::Pause()
 void CdAudioPlayer::Stop()
 {
     requireOpen();
+    const Announcement announcement(this);
     if (m_mode == Mode::Playing)
         stopRun();
     else if (m_mode == Mode::Paused)
@@ -255,50 +329,81 @@ void CdAudioPlayer::Stop()
 void CdAudioPlayer::Rewind()
 {
     requireOpen();
-    pollMedia(false);
+    const Announcement announcement(this);
     if (!hasDisc())
         return;
     if (m_mode == Mode::Playing)
         stopRun();
     m_position = startOfMedium();
     m_mode = Mode::Stopped;
+    m_seeked = true;
 }
 
 void CdAudioPlayer::Next()
 {
     requireOpen();
-    pollMedia(false);
+    const Announcement announcement(this);
     if (!hasDisc())
         return;
     const int index = m_toc.trackIndexAt(currentFrame());
     const int target = std::min(index + 1, int(m_toc.tracks.size()) - 1);
-    seekTo(m_toc.tracks[target].startLsn * DiscToc::framesPerSector);
+    seekTo(m_toc.tracks[target].startLsn * framesPerSector);
 }
 
 void CdAudioPlayer::Previous()
 {
     requireOpen();
-    pollMedia(false);
+    const Announcement announcement(this);
     if (!hasDisc())
         return;
     const int64_t frame = currentFrame();
     const int index = m_toc.trackIndexAt(frame);
     // Within the first second of a track (minutes and seconds both zero) go back a track.
-    const bool atStart = (m_toc.tmsf(frame) & 0x00ffff00u) == 0;
+    const Tmsf position = Tmsf::fromValue(m_toc.tmsf(frame));
+    const bool atStart = position.minutes == 0 && position.seconds == 0;
     const int target = index > 0 && atStart ? index - 1 : index;
-    seekTo(m_toc.tracks[target].startLsn * DiscToc::framesPerSector);
+    seekTo(m_toc.tracks[target].startLsn * framesPerSector);
+}
+
+void CdAudioPlayer::Seek(int track, int64_t framesIntoTrack)
+{
+    requireOpen();
+    const Announcement announcement(this);
+    const DiscToc::Track* target = m_toc.track(track);
+    if (!target)
+        return;
+    const int index = int(target - m_toc.tracks.data());
+    int64_t frame = m_toc.trackStartFrame(track) + std::max<int64_t>(0, framesIntoTrack);
+    if (frame >= m_toc.trackEndFrame(index)) {
+        if (index + 1 == int(m_toc.tracks.size())) {
+            // Past the end of the disc: stopped at its end, as when play gets there.
+            if (m_mode == Mode::Playing)
+                stopRun();
+            m_position = m_toc.lengthFrames();
+            m_mode = Mode::Stopped;
+            m_seeked = true;
+            return;
+        }
+        frame = m_toc.trackEndFrame(index);
+    }
+    if (m_mode == Mode::Playing) {
+        seekTo(frame);
+        return;
+    }
+    // Paused stays paused, so that resuming goes on from here.
+    m_position = frame;
+    m_seeked = true;
 }
 
 uint32_t CdAudioPlayer::Position() const
 {
-    pollMedia(false);
     if (!m_open || !hasDisc())
         return 0;
     int64_t frame = currentFrame();
     // While playing, the CD frame nearest to what is heard: always rounding down would show
     // the sound half a frame late on average. Paused or stopped, it is where play goes on.
     if (m_mode == Mode::Playing)
-        frame += DiscToc::framesPerSector / 2;
+        frame += framesPerSector / 2;
     return m_toc.tmsf(frame);
 }
 
@@ -339,8 +444,9 @@ uint32_t CdAudioPlayer::trackStart(int track) const
 
 void CdAudioPlayer::setModeByItself(Mode mode)
 {
+    // Called once a run has ended by itself: until then the disc was playing.
     m_mode = mode;
-    emit modeChanged(mode);
+    announce(Mode::Playing);
 }
 
 void CdAudioPlayer::runDrained(uint64_t generation)

@@ -2,11 +2,11 @@
 
 #include "player/cd_audio/disctoc.h"
 
-#include <QElapsedTimer>
 #include <QObject>
 #include <QString>
 #include <cstdint>
 #include <memory>
+#include <optional>
 
 class AudioRingBuffer;
 class CdDrive;
@@ -37,6 +37,14 @@ public:
     };
     Q_ENUM(Mode)
 
+    enum class DiscChange
+    {
+        Inserted,
+        Removed,
+        Replaced // another disc, or the same one put in again
+    };
+    Q_ENUM(DiscChange)
+
     explicit CdAudioPlayer(QObject* parent = nullptr);
     // With another drive behind the same interface (a scripted one in tests).
     CdAudioPlayer(std::unique_ptr<CdDrive> drive, QObject* parent = nullptr);
@@ -45,7 +53,6 @@ public:
     // Which drive or image to open: a device file, a .cue or a .toc. Empty means the system's
     // default CD drive.
     void setDeviceName(const QString& deviceName);
-    QString deviceName() const;
 
     // Opens the device shareable with the TMSF time format. Raises EMCIDeviceError with the
     // system's text for the failure, or "Unknown error code".
@@ -59,6 +66,11 @@ public:
     void Rewind();
     void Previous();
     void Next();
+    // Moves to `framesIntoTrack` sample frames into `track`: before its start is its start; at or
+    // past its end, the next track's start; past the end of the last track, the end of the disc,
+    // stopped there as when play reaches it. Playing, it plays on from there; paused or stopped,
+    // the position moves and play resumes or starts there. A track not on the disc: nothing.
+    void Seek(int track, int64_t framesIntoTrack);
 
     void Close();
 
@@ -85,14 +97,24 @@ public:
     bool AutoRewind = true;
 
 signals:
-    // Emitted on the UI thread when the mode changes by itself (end of disc, disc removed...).
+    // What changed, each emitted on the UI thread once the command or the event that changed it
+    // is done: the mode (by a command or by itself: end of disc, disc removed...); the disc in the
+    // drive; the track of Position (by a command or by playing on into the next); and a move of
+    // the position by a command rather than by playing (PREV, NEXT, Rewind, Seek).
     void modeChanged(CdAudioPlayer::Mode mode);
+    void discChanged(CdAudioPlayer::DiscChange change);
+    void trackChanged(int track);
+    void seeked(uint32_t position);
 
 private:
+    class Announcement;
+
     void requireOpen() const;
     bool hasDisc() const;
-    void pollMedia(bool force) const;
-    void takeDisc() const;
+    void pollMedia();
+    void takeDisc();
+    void announce(Mode modeBefore);
+    void watchTrack();
     int64_t currentFrame() const;
     int64_t startOfMedium() const;
     void startRun(int64_t fromFrame);
@@ -114,13 +136,17 @@ private:
     std::unique_ptr<DiscReader> m_reader;
     QTimer* m_reconnectTimer = nullptr;
     QTimer* m_silentEndTimer = nullptr;
+    QTimer* m_mediaTimer = nullptr;
+    QTimer* m_trackTimer = nullptr;
     bool m_open = false;
     uint64_t m_generation = 0; // the ring's run while playing
     bool m_outputLostReported = false;
-    // The disc is looked at lazily (at most once a second, never while playing), so these
-    // follow it from const readers too.
-    mutable Mode m_mode = Mode::NotReady;
-    mutable DiscToc m_toc;
-    mutable int64_t m_position = 0; // disc frame while not playing
-    mutable QElapsedTimer m_lastPoll;
+    Mode m_mode = Mode::NotReady;
+    DiscToc m_toc;
+    int64_t m_position = 0; // disc frame while not playing
+    // What is still to be announced, and the track last announced.
+    std::optional<DiscChange> m_discChange;
+    bool m_seeked = false;
+    int m_announcedTrack = 0;
+    int m_announcing = 0; // commands under way
 };

@@ -1,6 +1,7 @@
 #include "player/cd_audio/discreader.h"
 
 #include "player/cd_audio/audioringbuffer.h"
+#include "player/cd_audio/cdaudioformat.h"
 #include "player/cd_audio/cddrive.h"
 
 #include <algorithm>
@@ -50,12 +51,13 @@ void DiscReader::run()
 
 void DiscReader::readPlan(const Job& job)
 {
-    std::vector<char> block(size_t(sectorsPerRead) * DiscToc::bytesPerSector);
+    std::vector<char> block(size_t(sectorsPerRead) * CdAudioFormat::bytesPerSector);
     for (const PlayPlan::Span& span : job.plan.spans()) {
-        int lsn = int(span.begin / DiscToc::framesPerSector);
-        const int endLsn = int(span.end / DiscToc::framesPerSector);
+        int lsn = int(span.begin / CdAudioFormat::framesPerSector);
+        const int endLsn = int(span.end / CdAudioFormat::framesPerSector);
         // A run may start inside a sector (resuming at the sample heard at pause).
-        size_t skip = size_t(span.begin % DiscToc::framesPerSector) * DiscToc::bytesPerFrame;
+        size_t skip =
+            size_t(span.begin % CdAudioFormat::framesPerSector) * CdAudioFormat::bytesPerFrame;
         m_drive.startReading(lsn);
         while (lsn < endLsn) {
             if (m_ring.generation() != job.generation)
@@ -67,7 +69,7 @@ void DiscReader::readPlan(const Job& job)
                 m_dataArrived();
                 return;
             }
-            const size_t bytes = size_t(count) * DiscToc::bytesPerSector - skip;
+            const size_t bytes = size_t(count) * CdAudioFormat::bytesPerSector - skip;
             if (!m_ring.push(job.generation, block.data() + skip, bytes))
                 return;
             skip = 0;

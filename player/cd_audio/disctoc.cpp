@@ -1,6 +1,10 @@
 #include "player/cd_audio/disctoc.h"
 
+#include "player/cd_audio/tmsf.h"
+
 #include <algorithm>
+
+using CdAudioFormat::framesPerSector;
 
 int DiscToc::trackIndexAt(int64_t frame) const
 {
@@ -39,9 +43,5 @@ uint32_t DiscToc::tmsf(int64_t frame) const
     if (tracks.empty())
         return 0;
     const Track& t = tracks[trackIndexAt(frame)];
-    const int64_t sectors = std::max<int64_t>(0, frame / framesPerSector - t.startLsn);
-    const uint32_t minutes = uint32_t(std::min<int64_t>(255, sectors / (75 * 60)));
-    const uint32_t seconds = uint32_t(sectors / 75 % 60);
-    const uint32_t frames = uint32_t(sectors % 75);
-    return uint32_t(t.number & 0xff) | minutes << 8 | seconds << 16 | frames << 24;
+    return Tmsf::intoTrack(t.number, frame / framesPerSector - t.startLsn).value();
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "player/cd_audio/cdaudioformat.h"
+
 #include <QString>
 #include <cstdint>
 #include <vector>
@@ -10,10 +12,6 @@
 class DiscToc
 {
 public:
-    static constexpr int64_t framesPerSector = 588; // 44100 / 75
-    static constexpr int bytesPerFrame = 4;         // 16-bit stereo
-    static constexpr int bytesPerSector = 2352;
-
     struct Track
     {
         int number = 0;
@@ -21,6 +19,8 @@ public:
         bool audio = true;
         QString title;
         QString performer;
+
+        friend bool operator==(const Track&, const Track&) = default;
     };
 
     std::vector<Track> tracks;
@@ -31,7 +31,7 @@ public:
     bool isEmpty() const { return tracks.empty(); }
     int firstTrack() const { return tracks.empty() ? 0 : tracks.front().number; }
     int lastTrack() const { return tracks.empty() ? 0 : tracks.back().number; }
-    int64_t lengthFrames() const { return leadOutLsn * framesPerSector; }
+    int64_t lengthFrames() const { return leadOutLsn * CdAudioFormat::framesPerSector; }
 
     // Index into `tracks` of the track holding `frame`; before the first track it is the first.
     int trackIndexAt(int64_t frame) const;
@@ -42,4 +42,6 @@ public:
     // TMSF: track in the low byte, then minutes, seconds and frames from the start of the track.
     // The lead-out counts as the end of the last track. 0 without a disc.
     uint32_t tmsf(int64_t frame) const;
+
+    friend bool operator==(const DiscToc&, const DiscToc&) = default;
 };

@@ -22,7 +22,8 @@ int64_t PlaybackClock::heardFrames(int64_t writtenFrames, int64_t latencyFrames)
         const auto elapsed = std::chrono::duration_cast<std::chrono::microseconds>(
                                  std::chrono::steady_clock::now() - m_silentSince)
                                  .count();
-        return std::min(m_plan.totalFrames(), m_silentFrom + elapsed * framesPerSecond / 1000000);
+        return std::min(m_plan.totalFrames(),
+                        m_silentFrom + elapsed * CdAudioFormat::framesPerSecond / 1000000);
     }
     return std::clamp<int64_t>(writtenFrames - latencyFrames, 0, m_plan.totalFrames());
 }
@@ -30,5 +31,6 @@ int64_t PlaybackClock::heardFrames(int64_t writtenFrames, int64_t latencyFrames)
 std::chrono::milliseconds PlaybackClock::remaining() const
 {
     const int64_t left = m_plan.totalFrames() - heardFrames(0, 0);
-    return std::chrono::milliseconds(std::max<int64_t>(0, left * 1000 / framesPerSecond));
+    return std::chrono::milliseconds(
+        std::max<int64_t>(0, left * 1000 / CdAudioFormat::framesPerSecond));
 }

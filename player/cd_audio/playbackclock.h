@@ -1,5 +1,6 @@
 #pragma once
 
+#include "player/cd_audio/cdaudioformat.h"
 #include "player/cd_audio/playplan.h"
 
 #include <chrono>
@@ -11,8 +12,6 @@
 class PlaybackClock
 {
 public:
-    static constexpr int64_t framesPerSecond = 44100;
-
     void start(const PlayPlan& plan);
     // From now on counts time itself, on from `runFrames`.
     void keepTimeSilently(int64_t runFrames);

@@ -1,5 +1,7 @@
 #include "player/cd_audio/playplan.h"
 
+#include "player/cd_audio/cdaudioformat.h"
+
 #include <algorithm>
 
 PlayPlan::PlayPlan(const DiscToc& toc, int64_t startFrame) : m_start(startFrame)
@@ -8,7 +10,7 @@ PlayPlan::PlayPlan(const DiscToc& toc, int64_t startFrame) : m_start(startFrame)
         if (!toc.tracks[i].audio)
             continue;
         const int64_t begin =
-            std::max(startFrame, toc.tracks[i].startLsn * DiscToc::framesPerSector);
+            std::max(startFrame, toc.tracks[i].startLsn * CdAudioFormat::framesPerSector);
         const int64_t end = toc.trackEndFrame(i);
         if (begin >= end)
             continue;

@@ -37,6 +37,7 @@ QString ScriptedDrive::open(const QString&)
 bool ScriptedDrive::checkMediaChanged()
 {
     std::lock_guard lock(m_mutex);
+    ++m_mediaChecks;
     const bool changed = m_changed;
     m_changed = false;
     return changed;
@@ -73,7 +74,7 @@ CdDrive::ReadResult ScriptedDrive::read(int lsn, int sectors, char* dest)
         return ReadResult::NoDisc;
     m_sectorsRead += sectors;
     // A quiet but not silent pattern, so that a recording can tell it from nothing.
-    for (int i = 0; i < sectors * DiscToc::bytesPerSector; ++i)
-        dest[i] = char((lsn + i / DiscToc::bytesPerSector) % 7 + 1);
+    for (int i = 0; i < sectors * CdAudioFormat::bytesPerSector; ++i)
+        dest[i] = char((lsn + i / CdAudioFormat::bytesPerSector) % 7 + 1);
     return ReadResult::Ok;
 }

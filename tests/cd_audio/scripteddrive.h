@@ -19,6 +19,7 @@ public:
     void setRefusesResume(bool refuses) { m_refusesResume = refuses; }
     void ejectAfterReading(int sectors) { m_ejectAfter = sectors; }
     std::vector<int> readStarts() const;
+    int mediaChecks() const { return m_mediaChecks; } // times the device looked for a change
 
     QString open(const QString&) override;
     void close() override {}
@@ -38,4 +39,5 @@ private:
     std::atomic<bool> m_refusesResume{false};
     std::atomic<int> m_ejectAfter{-1};
     std::atomic<int> m_sectorsRead{0};
+    std::atomic<int> m_mediaChecks{0};
 };

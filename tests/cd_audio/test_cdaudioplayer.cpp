@@ -286,7 +286,10 @@ private slots:
         player.Play();
         QVERIFY(waitForStop(player, 20));
         QCOMPARE(player.mode(), CdAudioPlayer::Mode::Stopped);
-        QCOMPARE(modes.count(), 1);
+        // Play said it plays, and the end of the disc that it stopped by itself.
+        QCOMPARE(modes.count(), 2);
+        QCOMPARE(modes.at(0).at(0).value<CdAudioPlayer::Mode>(), CdAudioPlayer::Mode::Playing);
+        QCOMPARE(modes.at(1).at(0).value<CdAudioPlayer::Mode>(), CdAudioPlayer::Mode::Stopped);
         QCOMPARE(player.Position(), player.Length());
         QTest::qWait(300);
         const QByteArray heard = withoutSilentFrames(recorder.stop());

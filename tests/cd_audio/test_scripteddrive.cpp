@@ -1,6 +1,8 @@
 // The CD audio device in front of a drive that does what the test says: the cases disc images
 // cannot show.
+#include "player/cd_audio/cdaudioformat.h"
 #include "player/cd_audio/cdaudioplayer.h"
+#include "player/cd_audio/tmsf.h"
 #include "tests/cd_audio/scripteddrive.h"
 
 #include <QSignalSpy>
@@ -8,6 +10,8 @@
 
 namespace {
 using Mode = CdAudioPlayer::Mode;
+using DiscChange = CdAudioPlayer::DiscChange;
+constexpr int64_t second = CdAudioFormat::framesPerSecond;
 
 struct Player
 {
@@ -26,6 +30,43 @@ void waitForMediaPoll()
 {
     QTest::qWait(1100);
 }
+
+Tmsf positionOf(const CdAudioPlayer& player)
+{
+    return Tmsf::fromValue(player.Position());
+}
+
+// Everything the device announces, in order.
+struct Announcements
+{
+    explicit Announcements(CdAudioPlayer* player)
+        : modes(player, &CdAudioPlayer::modeChanged), discs(player, &CdAudioPlayer::discChanged),
+          tracks(player, &CdAudioPlayer::trackChanged), seeks(player, &CdAudioPlayer::seeked)
+    {
+    }
+    QList<Mode> modeList() const
+    {
+        QList<Mode> list;
+        for (const QList<QVariant>& args : modes)
+            list << args.at(0).value<Mode>();
+        return list;
+    }
+    QList<DiscChange> discList() const
+    {
+        QList<DiscChange> list;
+        for (const QList<QVariant>& args : discs)
+            list << args.at(0).value<DiscChange>();
+        return list;
+    }
+    QList<int> trackList() const
+    {
+        QList<int> list;
+        for (const QList<QVariant>& args : tracks)
+            list << args.at(0).toInt();
+        return list;
+    }
+    QSignalSpy modes, discs, tracks, seeks;
+};
 } // namespace
 
 class TestScriptedDrive : public QObject
@@ -119,6 +160,208 @@ private slots:
         waitForMediaPoll();
         QCOMPARE(player->Position(), 0u);
         QCOMPARE(player->mode(), Mode::Open);
+    }
+
+    // The drive is looked at on the device's own time, without anyone reading the position,
+    // and what changed is said: the disc put in, taken out, another put in.
+    void discChangesAreAnnounced()
+    {
+        auto [drive, player] = makePlayer();
+        player->Open();
+        Announcements said(player.get());
+        drive->insert(ScriptedDrive::disc(3, 750));
+        QTRY_COMPARE_WITH_TIMEOUT(said.discList(), QList<DiscChange>{DiscChange::Inserted}, 2500);
+        QCOMPARE(said.modeList(), QList<Mode>{Mode::Stopped});
+        QCOMPARE(said.trackList(), QList<int>{1});
+        QCOMPARE(player->trackCount(), 3);
+
+        drive->setStatus(CdDrive::Status::TrayOpen);
+        QTRY_COMPARE_WITH_TIMEOUT(said.discList().size(), 2, 2500);
+        QCOMPARE(said.discList().last(), DiscChange::Removed);
+        QCOMPARE(said.modeList().last(), Mode::Open);
+        QCOMPARE(said.trackList().last(), 0);
+
+        drive->insert(ScriptedDrive::disc(3, 750));
+        QTRY_COMPARE_WITH_TIMEOUT(said.discList().size(), 3, 2500);
+        drive->insert(ScriptedDrive::disc(5, 300));
+        QTRY_COMPARE_WITH_TIMEOUT(said.discList().size(), 4, 2500);
+        QCOMPARE(said.discList().last(), DiscChange::Replaced);
+        QCOMPARE(player->trackCount(), 5);
+        QCOMPARE(said.seeks.count(), 0);
+    }
+
+    // At most once a second, never while playing, and reading the device never looks.
+    void theDriveIsLookedAtOnceASecondWhileNotPlaying()
+    {
+        auto [drive, player] = makePlayer();
+        drive->insert(ScriptedDrive::disc(2, 750));
+        player->Open();
+        int looks = drive->mediaChecks();
+        for (int i = 0; i < 1000; ++i) {
+            (void)player->Position();
+            (void)player->mode();
+            (void)player->toc();
+        }
+        QCOMPARE(drive->mediaChecks(), looks);
+        QTest::qWait(3300);
+        const int stoppedLooks = drive->mediaChecks() - looks;
+        QVERIFY2(stoppedLooks >= 2 && stoppedLooks <= 4, qPrintable(QString::number(stoppedLooks)));
+
+        player->Play();
+        QCOMPARE(player->mode(), Mode::Playing);
+        looks = drive->mediaChecks();
+        QTest::qWait(2500);
+        QCOMPARE(drive->mediaChecks(), looks);
+        player->Stop();
+        QTRY_VERIFY_WITH_TIMEOUT(drive->mediaChecks() > looks, 2500);
+    }
+
+    // Each command says what it changed, once, and nothing else: the mode, the track, a move.
+    void commandsAnnounceWhatTheyChange_data()
+    {
+        QTest::addColumn<bool>("playing"); // else stopped at the start of the disc
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<QList<Mode>>("modes");
+        QTest::addColumn<QList<int>>("tracks");
+        QTest::addColumn<bool>("seeked");
+        const QList<Mode> none;
+        const QList<int> same;
+        QTest::newRow("PLAY") << false << "PLAY" << QList<Mode>{Mode::Playing} << same << false;
+        QTest::newRow("PAWS, playing")
+            << true << "PAWS" << QList<Mode>{Mode::Paused} << same << false;
+        QTest::newRow("STOP, playing")
+            << true << "STOP" << QList<Mode>{Mode::Stopped} << same << true;
+        QTest::newRow("NEXT, playing") << true << "NEXT" << none << QList<int>{2} << true;
+        QTest::newRow("NEXT, stopped") << false << "NEXT" << none << QList<int>{2} << true;
+        QTest::newRow("PREV, playing") << true << "PREV" << none << same << true;
+        QTest::newRow("seek in the track") << true << "seek 1 5" << none << same << true;
+        QTest::newRow("seek past the track")
+            << true << "seek 1 11" << none << QList<int>{2} << true;
+        QTest::newRow("seek past the disc, playing")
+            << true << "seek 3 11" << QList<Mode>{Mode::Stopped} << QList<int>{3} << true;
+        QTest::newRow("seek past the disc, stopped")
+            << false << "seek 3 11" << none << QList<int>{3} << true;
+        QTest::newRow("seek, another track")
+            << false << "seek 3 4" << none << QList<int>{3} << true;
+    }
+
+    void commandsAnnounceWhatTheyChange()
+    {
+        QFETCH(bool, playing);
+        QFETCH(QString, command);
+        QFETCH(QList<Mode>, modes);
+        QFETCH(QList<int>, tracks);
+        QFETCH(bool, seeked);
+        auto [drive, player] = makePlayer();
+        drive->insert(ScriptedDrive::disc(3, 750)); // three tracks of 10 s
+        player->Open();
+        if (playing) {
+            player->Play();
+            QVERIFY(QTest::qWaitFor([&] { return positionOf(*player).seconds >= 2; }, 5000));
+        }
+        Announcements said(player.get());
+        if (command == "PLAY")
+            player->Play();
+        else if (command == "PAWS")
+            player->Pause();
+        else if (command == "STOP") {
+            player->Stop();
+            player->Rewind();
+        } else if (command == "NEXT")
+            player->Next();
+        else if (command == "PREV")
+            player->Previous();
+        else // "seek TRACK SECONDS"
+            player->Seek(command.section(' ', 1, 1).toInt(),
+                         command.section(' ', 2, 2).toInt() * second);
+        QCOMPARE(said.modeList(), modes);
+        QCOMPARE(said.trackList(), tracks);
+        QCOMPARE(said.seeks.count(), seeked ? 1 : 0);
+        QCOMPARE(said.discs.count(), 0);
+        if (seeked)
+            QCOMPARE(said.seeks.first().at(0).value<uint32_t>(), player->Position());
+        QTest::qWait(1200); // nothing more comes of it
+        QCOMPARE(said.modes.count(), modes.size());
+        QCOMPARE(said.tracks.count(), tracks.size());
+        QCOMPARE(said.seeks.count(), seeked ? 1 : 0);
+        player->Stop();
+    }
+
+    // Where a seek lands: the position it gives, playing or not, and what play does next.
+    void seekLandsWhereAsked_data()
+    {
+        QTest::addColumn<Mode>("before");
+        QTest::addColumn<int>("track");
+        QTest::addColumn<int>("seconds");
+        QTest::addColumn<Mode>("after");
+        QTest::addColumn<uint32_t>("position"); // TMSF, read right after the seek
+        QTest::newRow("stopped, into track 1")
+            << Mode::Stopped << 1 << 7 << Mode::Stopped << Tmsf{1, 0, 7, 0}.value();
+        QTest::newRow("paused, into track 2")
+            << Mode::Paused << 2 << 3 << Mode::Paused << Tmsf{2, 0, 3, 0}.value();
+        QTest::newRow("stopped, before the start")
+            << Mode::Stopped << 2 << -4 << Mode::Stopped << Tmsf{2, 0, 0, 0}.value();
+        QTest::newRow("paused, past track 1")
+            << Mode::Paused << 1 << 12 << Mode::Paused << Tmsf{2, 0, 0, 0}.value();
+        QTest::newRow("paused, past the disc")
+            << Mode::Paused << 3 << 10 << Mode::Stopped << Tmsf{3, 0, 10, 0}.value();
+        QTest::newRow("stopped, no such track")
+            << Mode::Stopped << 4 << 1 << Mode::Stopped << Tmsf{1, 0, 0, 0}.value();
+    }
+
+    void seekLandsWhereAsked()
+    {
+        QFETCH(Mode, before);
+        QFETCH(int, track);
+        QFETCH(int, seconds);
+        QFETCH(Mode, after);
+        QFETCH(uint32_t, position);
+        auto [drive, player] = makePlayer();
+        drive->insert(ScriptedDrive::disc(3, 750));
+        player->Open();
+        if (before == Mode::Paused) {
+            player->Play();
+            player->Pause();
+        }
+        QCOMPARE(player->mode(), before);
+        const size_t reads = drive->readStarts().size();
+        player->Seek(track, seconds * second);
+        QCOMPARE(player->mode(), after);
+        QCOMPARE(player->Position(), position);
+        QCOMPARE(drive->readStarts().size(), reads); // nothing plays until asked
+        // Play resumes (PAWS) or starts (PLAY) from there; at the end of the disc it starts over.
+        if (after == Mode::Paused)
+            player->Pause();
+        else
+            player->Play();
+        QCOMPARE(player->mode(), Mode::Playing);
+        QVERIFY(QTest::qWaitFor([&] { return drive->readStarts().size() > reads; }, 2000));
+        const Tmsf from = Tmsf::fromValue(position);
+        const int expected = position == player->Length()
+                                 ? 0
+                                 : (from.track - 1) * 750 + int(from.sectorsIntoTrack());
+        QCOMPARE(drive->readStarts().back(), expected);
+        player->Stop();
+    }
+
+    // Playing on into the next track is said as the track starts to be heard.
+    void playingOnAnnouncesTheNextTrack()
+    {
+        auto [drive, player] = makePlayer();
+        drive->insert(ScriptedDrive::disc(3, 150)); // tracks of 2 s
+        player->Open();
+        Announcements said(player.get());
+        Tmsf whenSaid;
+        connect(player.get(), &CdAudioPlayer::trackChanged, player.get(),
+                [&, device = player.get()] { whenSaid = positionOf(*device); });
+        player->Play();
+        QTRY_COMPARE_WITH_TIMEOUT(said.trackList(), QList<int>{2}, 6000);
+        QCOMPARE(whenSaid.track, 2);
+        QVERIFY2(whenSaid.sectorsIntoTrack() <= 8, qPrintable(QString::number(whenSaid.frames)));
+        QTRY_COMPARE_WITH_TIMEOUT(said.trackList(), (QList<int>{2, 3}), 4000);
+        QCOMPARE(said.seeks.count(), 0);
+        QCOMPARE(said.modeList(), QList<Mode>{Mode::Playing});
+        player->Stop();
     }
 };
 

@@ -57,7 +57,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                 drive.startReading(lsn);
                 (void)drive.read(lsn, 4, buffer.data());
             }
-            (void)toc.tmsf(int64_t(track.startLsn) * DiscToc::framesPerSector);
+            (void)toc.tmsf(int64_t(track.startLsn) * CdAudioFormat::framesPerSector);
         }
     }
     drive.close();

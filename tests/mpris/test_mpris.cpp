@@ -62,10 +62,26 @@ ToolResult playerctl(const QStringList& args)
 }
 
 ToolResult call(const QString& method, const QString& interface = playerInterface,
-                const QString& name = busName)
+                const QString& name = busName, const QStringList& arguments = {})
 {
-    return runTool(QStringLiteral("dbus-send"), {"--session", "--print-reply", "--dest=" + name,
-                                                 objectPath, interface + "." + method});
+    return runTool(QStringLiteral("dbus-send"),
+                   QStringList{"--session", "--print-reply", "--dest=" + name, objectPath,
+                               interface + "." + method} +
+                       arguments);
+}
+
+// Seek and SetPosition as a desktop's position bar sends them.
+ToolResult seek(qlonglong offset)
+{
+    return call(QStringLiteral("Seek"), playerInterface, busName,
+                {QStringLiteral("int64:%1").arg(offset)});
+}
+
+ToolResult setPosition(int track, qlonglong position)
+{
+    return call(QStringLiteral("SetPosition"), playerInterface, busName,
+                {QStringLiteral("objpath:/io/example/zbq/BroltPlayer/track/%1").arg(track),
+                 QStringLiteral("int64:%1").arg(position)});
 }
 
 // A property as dbus-send prints it: "Temra Sound Brolt Player (CD)", "boolean true".
@@ -140,7 +156,7 @@ class TestMpris : public QObject
         qputenv("BROLT_CD_DEVICE", DiscImages::path(disc).toLocal8Bit());
         app()->CreateForms();
         QVERIFY(QTest::qWaitForWindowExposed(Form1));
-        QVERIFY(nameOnBus(busName));
+        QTRY_VERIFY(nameOnBus(busName)); // joins once the window has been painted
     }
 
     void clickCommand(const QString& command)
@@ -187,7 +203,7 @@ private slots:
         QTest::newRow("HasTrackList") << rootInterface << "HasTrackList" << no;
         for (const char* can : {"CanPlay", "CanPause", "CanGoNext", "CanGoPrevious", "CanControl"})
             QTest::newRow(can) << playerInterface << can << yes;
-        QTest::newRow("CanSeek") << playerInterface << "CanSeek" << no;
+        QTest::newRow("CanSeek") << playerInterface << "CanSeek" << yes;
         QTest::newRow("PlaybackStatus") << playerInterface << "PlaybackStatus"
                                         << "Stopped";
     }
@@ -397,21 +413,160 @@ private slots:
             QCOMPARE(watcher.statuses, QStringList{status});
     }
 
+    // Set to 7 s on a first track of 8 s while playing: track 1 plays on from 7 s without a gap,
+    // and track 2 is heard a second later.
+    void setPositionPlaysOnFromThere()
+    {
+        constexpr qsizetype bytesPerSecond = 4 * 44100;
+        const QString disc = QStringLiteral("eight-seconds");
+        openPlayer(disc + ".cue");
+        BusWatcher watcher;
+        QVERIFY(watcher.isListening());
+        MonitorRecorder recorder;
+        QVERIFY(recorder.start());
+        QCOMPARE(playerctl({"play"}).exitCode, 0);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            MonitorRecorder::findFrames(recorder.recordedSoFar(), opening(disc, 1)) >= 0, 5000);
+        QTRY_COMPARE(watcher.statuses, QStringList{"Playing"});
+        watcher.clear();
+
+        const qsizetype before = recorder.recordedSoFar().size();
+        QCOMPARE(setPosition(1, 7000000).exitCode, 0);
+        QTRY_COMPARE(watcher.seeks.size(), 1);
+        QVERIFY2(std::abs(watcher.seeks.first() - 7000000) < 20000,
+                 qPrintable(QString::number(watcher.seeks.first())));
+        // From 7.05 s (what the stream's first moments may lose) to a little into track 2.
+        const QByteArray expected =
+            DiscImages::trackAudio(disc, 1).mid(bytesPerSecond * 705 / 100) +
+            DiscImages::trackAudio(disc, 2).left(bytesPerSecond * 3 / 10);
+        QByteArray heard;
+        QTRY_VERIFY_WITH_TIMEOUT(
+            MonitorRecorder::findFrames(heard = recorder.recordedSoFar().mid(before),
+                                        expected.right(bytesPerSecond / 10)) >= 0,
+            5000);
+        const qsizetype at = MonitorRecorder::findFrames(heard, expected.left(bytesPerSecond / 10));
+        QVERIFY2(at >= 0, "track 1 from 7 s not heard");
+        QCOMPARE(heard.mid(at, expected.size()), expected);
+        // Track 2 starts about a second after the call: the second left of track 1, and the
+        // time the call and the restart of the stream took.
+        const double track2After = double(at + bytesPerSecond * 95 / 100) / bytesPerSecond;
+        QVERIFY2(track2After > 0.9 && track2After < 2.0, qPrintable(QString::number(track2After)));
+        QTRY_COMPARE(watcher.metadata.size(), 1);
+        QCOMPARE(watcher.metadata.first().value("xesam:trackNumber").toInt(), 2);
+        QCOMPARE(watcher.seeks.size(), 1); // playing on into track 2 is no seek
+        QVERIFY(watcher.statuses.isEmpty());
+    }
+
+    // Seek and SetPosition from the desktop land where MPRIS says, in each mode: within the
+    // track, on to the next track past its end, stopped at the end past the disc's end; a
+    // position for another track or outside the track is ignored.
+    void seekingFromTheDesktop_data()
+    {
+        QTest::addColumn<QString>("mode");     // "stopped", "paused", or "track 2" (stopped)
+        QTest::addColumn<QString>("request");  // "seek US", "set TRACK US"
+        QTest::addColumn<QString>("position"); // "TT MM:SS" read afterwards
+        QTest::addColumn<QString>("status");
+        QTest::addColumn<qlonglong>("seeked"); // -1: no Seeked
+        QTest::newRow("Seek on, stopped") << "stopped"
+                                          << "seek 3000000"
+                                          << "01 00:03"
+                                          << "Stopped" << 3000000LL;
+        QTest::newRow("Seek on, paused") << "paused"
+                                         << "seek 5000000"
+                                         << "01 00:05"
+                                         << "Paused" << 5000000LL;
+        QTest::newRow("Seek back before the start") << "stopped"
+                                                    << "seek -5000000"
+                                                    << "01 00:00"
+                                                    << "Stopped" << 0LL;
+        QTest::newRow("Seek past the track's end") << "stopped"
+                                                   << "seek 9000000"
+                                                   << "02 00:00"
+                                                   << "Stopped" << 0LL;
+        QTest::newRow("Seek past the disc's end") << "track 2"
+                                                  << "seek 9000000"
+                                                  << "02 00:04"
+                                                  << "Stopped" << 4000000LL;
+        QTest::newRow("SetPosition, paused") << "paused"
+                                             << "set 1 7000000"
+                                             << "01 00:07"
+                                             << "Paused" << 7000000LL;
+        QTest::newRow("SetPosition, track 2") << "track 2"
+                                              << "set 2 2500000"
+                                              << "02 00:02"
+                                              << "Stopped" << 2500000LL;
+        QTest::newRow("SetPosition, another track") << "stopped"
+                                                    << "set 2 1000000"
+                                                    << "01 00:00"
+                                                    << "Stopped" << -1LL;
+        QTest::newRow("SetPosition past the track") << "stopped"
+                                                    << "set 1 9000000"
+                                                    << "01 00:00"
+                                                    << "Stopped" << -1LL;
+        QTest::newRow("SetPosition before the track") << "stopped"
+                                                      << "set 1 -1"
+                                                      << "01 00:00"
+                                                      << "Stopped" << -1LL;
+    }
+
+    void seekingFromTheDesktop()
+    {
+        QFETCH(QString, mode);
+        QFETCH(QString, request);
+        QFETCH(QString, position);
+        QFETCH(QString, status);
+        QFETCH(qlonglong, seeked);
+        openPlayer(QStringLiteral("eight-seconds.cue"));
+        if (mode == QLatin1String("paused")) {
+            QCOMPARE(playerctl({"play"}).exitCode, 0);
+            QCOMPARE(playerctl({"pause"}).exitCode, 0); // within the first second
+        } else if (mode == QLatin1String("track 2")) {
+            QCOMPARE(playerctl({"next"}).exitCode, 0);
+        }
+        QCOMPARE(secondsOf(device()->Position()), 0);
+        BusWatcher watcher;
+        QVERIFY(watcher.isListening());
+        const QStringList words = request.split(' ');
+        const ToolResult answer = words[0] == QLatin1String("seek")
+                                      ? seek(words[1].toLongLong())
+                                      : setPosition(words[1].toInt(), words[2].toLongLong());
+        QCOMPARE(answer.exitCode, 0);
+        const uint32_t at = device()->Position();
+        QCOMPARE(
+            QString::asprintf("%.2d %.2d:%.2d", trackOf(at), (at >> 8) & 0xFF, (at >> 16) & 0xFF),
+            position);
+        QCOMPARE(playerctl({"status"}).out, status);
+        if (seeked >= 0) {
+            QTRY_COMPARE(watcher.seeks.size(), 1);
+            // Paused, the disc had got a little way into the track.
+            QVERIFY2(std::abs(watcher.seeks.first() - seeked) < 300000,
+                     qPrintable(QString::number(watcher.seeks.first())));
+            QCOMPARE(propertyText(playerInterface, "Position"),
+                     QStringLiteral("int64 %1").arg(watcher.seeks.first()));
+        } else {
+            QTest::qWait(300);
+            QVERIFY(watcher.seeks.isEmpty());
+        }
+    }
+
     // A command that fails is answered with an error, and the error box shows it once, as for
     // a click.
     void errorIsAnsweredAndShown_data()
     {
         QTest::addColumn<QString>("method");
         QTest::addColumn<QString>("interface");
+        QTest::addColumn<QStringList>("arguments");
         for (const char* method : {"Play", "PlayPause", "Pause", "Stop", "Next", "Previous"})
-            QTest::newRow(method) << method << playerInterface;
-        QTest::newRow("Quit") << "Quit" << rootInterface;
+            QTest::newRow(method) << method << playerInterface << QStringList();
+        QTest::newRow("Seek") << "Seek" << playerInterface << QStringList{"int64:1000000"};
+        QTest::newRow("Quit") << "Quit" << rootInterface << QStringList();
     }
 
     void errorIsAnsweredAndShown()
     {
         QFETCH(QString, method);
         QFETCH(QString, interface);
+        QFETCH(QStringList, arguments);
         openPlayer(QStringLiteral("three-tracks.cue"));
         device()->Close();
         QVERIFY(!device()->isOpen());
@@ -428,7 +583,7 @@ private slots:
         });
         reader.start(50);
 
-        const ToolResult answer = call(method, interface);
+        const ToolResult answer = call(method, interface, busName, arguments);
         QVERIFY(answer.exitCode != 0);
         QVERIFY2(
             answer.err.contains("io.example.zbq.BroltPlayer.EMCIDeviceError: No MCI device open"),
