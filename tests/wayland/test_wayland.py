@@ -2,6 +2,7 @@
 its window keeps its designed place; on Wayland alone, or when the user asks for Wayland, it runs
 natively, plays through its media-player interface, and ends with 0 on SIGTERM."""
 
+import os
 import signal
 
 import pytest
@@ -70,6 +71,10 @@ def test_natively_on_wayland_it_plays_through_its_media_player_interface(weston,
     monkeypatch.setenv("DISPLAY", weston.x11_display)
     env = {**weston.environment(x11=x11), "QT_QPA_PLATFORM": platform,
            "DBUS_SESSION_BUS_ADDRESS": bus.address}
+    # In the sanitizer build: Mesa's EGL driver, which Qt's Wayland client loads, is unloaded before
+    # LeakSanitizer looks, so only a full unwind reaches the frames that tests/lsan.supp names.
+    if "LSAN_OPTIONS" in os.environ:
+        env["LSAN_OPTIONS"] = os.environ["LSAN_OPTIONS"] + ":fast_unwind_on_malloc=0"
     with Player(DISC, env=env) as player, Recorder() as recorder:
         wait_until(lambda: player.process.poll() is not None or bus.has_player(), START_TIMEOUT,
                    what="the media-player interface")
