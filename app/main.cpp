@@ -1,13 +1,15 @@
 #include "app/exception.h"
+#include "app/platformarguments.h"
 #include "app/startupfailure.h"
 #include "app/tapplication.h"
 
 int main(int, char* argv[])
 {
     TApplication::prepareEnvironment();
-    // The program takes no command line, not even Qt's own options.
-    int noArguments = 1;
-    TApplication Application(noArguments, argv);
+    // The program takes no command line, not even Qt's own options: the application object gets
+    // only the windowing system chosen for this desktop.
+    PlatformArguments arguments(argv[0]);
+    TApplication Application(arguments.count(), arguments.values());
     Application.setTitle(QStringLiteral("Temra Sound Brolt Player (CD)"));
     try {
         Application.CreateForms();

@@ -228,7 +228,27 @@ def verdict(ok):
     return "met" if ok else "NOT met"
 
 
+def spread(values):
+    return f"median {statistics.median(values):+.0f} ms (max {max(values):+.0f})"
+
+
+def click_rows(heard, paused, stopped, block):
+    row(f"click PLAY to first sample heard ({len(heard)} clicks)", spread(heard), f"good to about {block:.0f} ms (sink block)", "", "< 120 ms",
+        verdict(max(heard) < 120))
+    row(f"click PAWS to silence ({len(paused)} clicks)", spread(paused), f"good to about {block:.0f} ms (sink block)", "", "< 60 ms",
+        verdict(max(paused) < 60))
+    row(f"click STOP to silence ({len(stopped)} clicks)", spread(stopped), f"good to about {block:.0f} ms (sink block)", "", "< 60 ms",
+        verdict(max(stopped) < 60))
+
+
 def main():
+    # BROLT_BENCH_ROWS=clicks: only the click rows, as scripts/bench measures them on a second
+    # sound server.
+    if os.environ.get("BROLT_BENCH_ROWS") == "clicks":
+        log("clicks ...")
+        print("| figure | ours | peers | ratio | target | |\n|---|---|---|---|---|---|")
+        click_rows(*measure_clicks())
+        return
     log("start-up ...")
     up = measure_startup()
     log("ours: stopped, then playing ...")
@@ -242,9 +262,6 @@ def main():
     log("readout ...")
     readout_mean, readout_worst = measure_readout()
     program_errors, program_calls = measure_readout_program()
-
-    def spread(values):
-        return f"median {statistics.median(values):+.0f} ms (max {max(values):+.0f})"
 
     print(f"Brolt Player benchmark, {time.strftime('%Y-%m-%d %H:%M UTC', time.gmtime())}, "
           f"{os.cpu_count()} cores, disc {DEMO.name} (clicks on {SHORT.name})")
@@ -268,12 +285,7 @@ def main():
     row(f"peak memory (VmHWM after {PLAY_SECONDS} s of play)", f"{ours['peak_mib']:.1f} MiB",
         f"bare Qt window {up['bare_peak']:.1f} MiB (with label {up['label_peak']:.1f}), mpv {mpv['peak_mib']:.1f} MiB",
         f"{mem_ratio:.2f} x bare", "<= 1.5 x bare", verdict(mem_ratio <= 1.5))
-    row(f"click PLAY to first sample heard ({len(heard)} clicks)", spread(heard), f"good to about {block:.0f} ms (sink block)", "", "< 120 ms",
-        verdict(max(heard) < 120))
-    row(f"click PAWS to silence ({len(paused)} clicks)", spread(paused), f"good to about {block:.0f} ms (sink block)", "", "< 60 ms",
-        verdict(max(paused) < 60))
-    row(f"click STOP to silence ({len(stopped)} clicks)", spread(stopped), f"good to about {block:.0f} ms (sink block)", "", "< 60 ms",
-        verdict(max(stopped) < 60))
+    click_rows(heard, paused, stopped, block)
     row("readout error against heard position, at ticks", f"mean {readout_mean:.1f} ms, worst {readout_worst:.1f} ms",
         "", "", "mean <= 13.3 ms, worst <= 40 ms",
         verdict(readout_mean <= 13.3 and readout_worst <= 40))

@@ -71,5 +71,15 @@ def sink_block_ms(sink=os.environ.get("BROLT_TEST_SINK", "brolt_test")):
     for block in out.split("Sink #")[1:]:
         if f"Name: {sink}\n" in block:
             found = re.search(r"configured (\d+) usec", block)
-            return int(found.group(1)) / 1000 if found else float("nan")
+            configured = int(found.group(1)) / 1000 if found else float("nan")
+            return configured if configured else _pipewire_quantum_ms()
     return float("nan")
+
+
+def _pipewire_quantum_ms(rate=RATE):
+    """PipeWire reports no sink latency: its graph renders in quanta, which the test session holds
+    at its minimum quantum."""
+    out = subprocess.run(["pw-metadata", "-n", "settings", "0", "clock.min-quantum"], capture_output=True,
+                         text=True).stdout
+    found = re.search(r"value:'(\d+)'", out)
+    return int(found.group(1)) * 1000 / rate if found else float("nan")

@@ -6,7 +6,6 @@
 #include "tests/cd_audio/testdisc.h"
 #include "tests/support/monitorrecorder.h"
 
-#include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
@@ -520,18 +519,15 @@ private slots:
         player.Play();
         QVERIFY(QTest::qWaitFor([&] { return millisOf(player.Position()) >= 500; }, 5000));
 
-        // The session's server, found by the socket only it listens on.
-        qint64 server = 0;
-        for (const QString& pid : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
-            QFile cmdline(QStringLiteral("/proc/%1/cmdline").arg(pid));
-            if (cmdline.open(QIODevice::ReadOnly)) {
-                const QByteArray args = cmdline.readAll();
-                if (args.startsWith("pulseaudio") &&
-                    args.contains((session + "/pulse.socket").toUtf8()))
-                    server = pid.toLongLong();
-            }
-        }
-        QVERIFY(server > 0);
+        // The process serving the session's sound (PulseAudio, or PipeWire's pipewire-pulse),
+        // as the session records it.
+        QFile pidFile(session + "/pulse.pid");
+        QVERIFY(pidFile.open(QIODevice::ReadOnly));
+        const qint64 server = pidFile.readAll().trimmed().toLongLong();
+        QFile comm(QStringLiteral("/proc/%1/comm").arg(server));
+        QVERIFY(comm.open(QIODevice::ReadOnly));
+        const QByteArray name = comm.readAll().trimmed();
+        QVERIFY2(name == "pulseaudio" || name == "pipewire-pulse", name.constData());
         QVERIFY(::kill(pid_t(server), SIGKILL) == 0);
         QTest::qWait(1500);
         // Without a server the disc plays on silently: the position keeps time.

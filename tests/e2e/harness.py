@@ -64,7 +64,7 @@ def frame_extents(window):
 
 class Player:
     """The program under test, started on a disc image or device; `wrapper` runs it under a
-    tool such as valgrind."""
+    tool such as valgrind; an entry of `env` that is None is taken out of the environment."""
 
     def __init__(self, device=None, env=None, args=(), cwd=None, wrapper=()):
         self.env = dict(os.environ)
@@ -72,7 +72,11 @@ class Player:
             self.env.pop("BROLT_CD_DEVICE", None)
         else:
             self.env["BROLT_CD_DEVICE"] = str(device)
-        self.env.update(env or {})
+        for key, value in (env or {}).items():
+            if value is None:
+                self.env.pop(key, None)
+            else:
+                self.env[key] = value
         self.stderr_file = tempfile.TemporaryFile(mode="w+")
         self.process = subprocess.Popen([*wrapper, PLAYER, *args], env=self.env, stdin=subprocess.DEVNULL,
                                         stdout=subprocess.DEVNULL, stderr=self.stderr_file, cwd=cwd)

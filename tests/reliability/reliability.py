@@ -5,7 +5,7 @@ import os
 import time
 from pathlib import Path
 
-from harness import find_windows, run, wait_until
+from harness import find_windows, is_silent, run, wait_until
 
 PLAYER_TITLE = "Temra Sound"
 BOX_TITLE = "Application Error"
@@ -63,3 +63,12 @@ def quit(player, window):
 
 def pause(seconds):
     time.sleep(seconds)
+
+
+def wait_for_sound(recorder):
+    wait_until(lambda: not is_silent(recorder.bytes_so_far()), START_TIMEOUT, what="sound at the monitor")
+
+
+def every_command(player, window):
+    for point in (PAWS, PAWS, NEXT, PREV, PREV, NEXT, STOP, PLAY, NEXT, NEXT, PAWS, STOP):
+        click(player, window, point)

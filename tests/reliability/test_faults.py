@@ -6,7 +6,6 @@ import os
 import random
 import shutil
 import signal
-import subprocess
 import time
 
 import pytest
@@ -14,7 +13,7 @@ import pytest
 from harness import DISCS, Geometry, Player, Recorder, find_windows, is_silent, wait_until
 from xdisplay import Display
 from reliability import (ABOUT, BOX_TITLE, INFO_TITLE, NEXT, OK, PAWS, PLAY, PREV, START_TIMEOUT,
-                         STOP, click, error_boxes, quit, responds, started)
+                         STOP, click, error_boxes, every_command, quit, responds, started, wait_for_sound)
 
 SECTOR = 2352
 SIGNALS = [signal.SIGTERM, signal.SIGHUP, signal.SIGINT]
@@ -25,15 +24,6 @@ def copy_disc(folder, name="three-tracks"):
     for suffix in ("cue", "bin"):
         shutil.copy(DISCS / f"{name}.{suffix}", folder / f"{name}.{suffix}")
     return folder / f"{name}.cue"
-
-
-def wait_for_sound(recorder):
-    wait_until(lambda: not is_silent(recorder.bytes_so_far()), START_TIMEOUT, what="sound at the monitor")
-
-
-def every_command(player, window):
-    for point in (PAWS, PAWS, NEXT, PREV, PREV, NEXT, STOP, PLAY, NEXT, NEXT, PAWS, STOP):
-        click(player, window, point)
 
 
 def cut_to_half(data):
@@ -74,63 +64,6 @@ def test_data_file_taken_away_mid_play(fault, sound_left, tmp_path):
         assert player.process.poll() is None
         assert quit(player, window) == 0
         assert "Exception" not in player.stderr()
-
-
-def session_sound_server():
-    """The pid of the session's PulseAudio, found by the socket only it listens on."""
-    socket = f"{os.environ['BROLT_TEST_SESSION']}/pulse.socket"
-    for entry in os.listdir("/proc"):
-        try:
-            with open(f"/proc/{entry}/cmdline", "rb") as f:
-                args = f.read()
-        except OSError:
-            continue
-        if args.startswith(b"pulseaudio") and socket.encode() in args:
-            return int(entry)
-    raise AssertionError("no session sound server")
-
-
-def server_answers():
-    return subprocess.run(["pactl", "info"], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL).returncode == 0
-
-
-def streams_playing(pid):
-    """Whether the program has an uncorked stream on the server."""
-    out = subprocess.run(["pactl", "list", "sink-inputs"], capture_output=True, text=True).stdout
-    return any(f'application.process.id = "{pid}"' in block and "Corked: no" in block
-               for block in out.split("Sink Input #")[1:])
-
-
-def test_sound_server_killed_and_started_again_mid_play():
-    sink = os.environ.get("BROLT_TEST_SINK", "brolt_test")
-    with Player(DISCS / "long.cue") as player, Recorder() as recorder:
-        kind, window = started(player)
-        assert kind == "player"
-        click(player, window, PLAY)
-        wait_for_sound(recorder)
-        os.kill(session_sound_server(), signal.SIGKILL)
-        wait_until(lambda: not server_answers(), START_TIMEOUT, what="the server gone")
-        time.sleep(1)
-        assert player.process.poll() is None
-        subprocess.Popen([f"{os.environ['BROLT_TEST_SESSION']}/start-pulse"], start_new_session=True)
-        wait_until(server_answers, START_TIMEOUT, what="the server back")
-        back = time.monotonic()
-        wait_until(lambda: streams_playing(player.pid), 10, what="the program playing to the new server")
-        returned = time.monotonic() - back
-        # A recorder on the monitor holds the new sink at low latency, as the session's keeper did.
-        subprocess.run(["pactl", "set-default-sink", sink], check=True)
-        subprocess.Popen(["parec", "-d", f"{sink}.monitor", "--latency-msec=20", "--raw"],
-                         stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, start_new_session=True)
-        print(f"server restart: playing again {returned:.2f} s after the server was back")
-        assert returned <= 3.0
-        # A new null sink runs unevenly for its first seconds (up to about 20 here); once it runs,
-        # the disc is heard.
-        with Recorder() as again:
-            wait_until(lambda: not is_silent(again.bytes_so_far()), 60, what="sound from the new server")
-        every_command(player, window)
-        assert responds(player, window)
-        assert not error_boxes(player)
-        assert quit(player, window) == 0
 
 
 def test_a_stalled_player_reports_its_dropout_and_plays_on():

@@ -1,0 +1,5 @@
+import sys
+from pathlib import Path
+
+# The end-to-end harness drives the real program; these tests use it too.
+sys.path.insert(0, str(Path(__file__).resolve().parents[1] / "e2e"))
