@@ -1,4 +1,5 @@
-# Installs the Debian packages in packages.txt that are missing. Sourced by the scripts.
+# Installs the Debian packages in packages.txt, and in the lists named as arguments, that are
+# missing. Sourced by the scripts.
 brolt_install_packages() {
     local list missing=()
     list=$(grep -hv '^#' "$(dirname "${BASH_SOURCE[0]}")/packages.txt" "$@" | sed '/^$/d')
