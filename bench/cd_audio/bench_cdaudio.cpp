@@ -1,8 +1,12 @@
 // Figures for the CD audio device, printed, not asserted. Run inside scripts/with-test-session:
 //   CPU time per second of audio beside paplay streaming the same PCM, wakeups per second while
 //   stopped and while playing, time from Play to the first sample the server plays, from
-//   Pause to silence, and the readout's error against the position heard, at the readout's ticks.
+//   Pause to silence, the readout's error against the position heard, at the readout's ticks, and
+//   the buffer the sound server granted the output's stream.
+#include "player/cd_audio/audioringbuffer.h"
+#include "player/cd_audio/cdaudioformat.h"
 #include "player/cd_audio/cdaudioplayer.h"
+#include "player/cd_audio/pulseoutput.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -247,5 +251,23 @@ int main(int argc, char** argv)
         player.Stop();
     }
     player.Close();
+
+    // What the server made of the output's buffer request, on a stream of its own.
+    {
+        AudioRingBuffer ring(CdAudioFormat::bytesPerSecond, CdAudioFormat::bytesPerSecond);
+        PulseOutput output(ring, {});
+        output.startRun(ring.reset());
+        std::optional<pa_buffer_attr> granted;
+        QTest::qWaitFor([&] { return (granted = output.grantedBuffer()).has_value(); }, 5000);
+        const auto ms = [](uint32_t bytes) {
+            return double(bytes) * 1000 / CdAudioFormat::bytesPerSecond;
+        };
+        if (granted)
+            std::printf("buffer granted: %.0f %.0f %.0f %.0f\n", ms(granted->tlength),
+                        ms(granted->minreq), ms(granted->prebuf), ms(granted->maxlength));
+        else
+            std::printf("buffer granted: none\n");
+        output.stopRun();
+    }
     return 0;
 }
