@@ -258,7 +258,8 @@ int main(int argc, char** argv)
         PulseOutput output(ring, {});
         output.startRun(ring.reset());
         std::optional<pa_buffer_attr> granted;
-        QTest::qWaitFor([&] { return (granted = output.grantedBuffer()).has_value(); }, 5000);
+        if (!QTest::qWaitFor([&] { return (granted = output.grantedBuffer()).has_value(); }, 5000))
+            granted.reset();
         const auto ms = [](uint32_t bytes) {
             return double(bytes) * 1000 / CdAudioFormat::bytesPerSecond;
         };

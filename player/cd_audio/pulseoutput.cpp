@@ -14,11 +14,12 @@ namespace {
 using CdAudioFormat::bytesPerFrame;
 using CdAudioFormat::framesPerSecond;
 
-// Seconds in the server, asked for a second at a time: the output's thread wakes about once a
-// second. The sink may take the rest of the buffer beyond twice the request for its own latency,
-// so that it too wakes rarely. A short prebuffer: play starts as soon as the first block is in.
-constexpr pa_usec_t targetLength = 4 * PA_USEC_PER_SEC;
-constexpr pa_usec_t requestSize = 1 * PA_USEC_PER_SEC;
+// Seconds in the server, asked for two at a time: the output's thread wakes about once a second
+// (the server's request, then the reply to the timing query that follows each fill). The sink may
+// take the rest of the buffer beyond twice the request for its own latency, so that it too wakes
+// rarely. A short prebuffer: play starts as soon as the first block is in.
+constexpr pa_usec_t targetLength = 5 * PA_USEC_PER_SEC;
+constexpr pa_usec_t requestSize = 2 * PA_USEC_PER_SEC;
 constexpr pa_usec_t startAfter = 100 * PA_USEC_PER_MSEC;
 constexpr pa_sample_spec sampleSpec{PA_SAMPLE_S16LE, uint32_t(framesPerSecond),
                                     uint8_t(CdAudioFormat::channels)};
@@ -236,10 +237,9 @@ void PulseOutput::createStream()
     attr.prebuf = uint32_t(pa_usec_to_bytes(startAfter, &sampleSpec));
     attr.minreq = uint32_t(pa_usec_to_bytes(requestSize, &sampleSpec));
     attr.fragsize = uint32_t(-1);
-    // Timing updates come on their own and grow rare (libpulse backs them off to one every 1.5
-    // s); between them the clock is interpolated, so a position costs no round trip.
-    const auto flags =
-        pa_stream_flags_t(PA_STREAM_INTERPOLATE_TIMING | PA_STREAM_AUTO_TIMING_UPDATE);
+    // No automatic timing updates (libpulse asks again after every write): fill() asks once per
+    // fill, and between the answers the clock is interpolated, so a position costs no round trip.
+    const auto flags = pa_stream_flags_t(PA_STREAM_INTERPOLATE_TIMING);
     if (pa_stream_connect_playback(m_stream.get(), nullptr, &attr, flags, nullptr, nullptr) < 0)
         streamFailed("could not start a stream");
 }
@@ -285,6 +285,7 @@ void PulseOutput::fill()
     if (!m_stream || pa_stream_get_state(m_stream.get()) != PA_STREAM_READY || m_draining)
         return;
     size_t wanted = pa_stream_writable_size(m_stream.get());
+    const int64_t writtenBefore = m_written;
     while (wanted >= size_t(bytesPerFrame)) {
         void* buffer = nullptr;
         size_t bytes = wanted;
@@ -302,6 +303,11 @@ void PulseOutput::fill()
         pa_stream_write(m_stream.get(), buffer, got, nullptr, 0, PA_SEEK_RELATIVE);
         m_written += int64_t(got);
         wanted -= got;
+    }
+    // The clock's next fix: what the server has played, and the sink's latency, as of now.
+    if (m_written != writtenBefore) {
+        if (pa_operation* op = pa_stream_update_timing_info(m_stream.get(), nullptr, nullptr))
+            pa_operation_unref(op);
     }
     if (wanted >= size_t(bytesPerFrame) && m_ring.isFinished(m_generation)) {
         m_draining = true;

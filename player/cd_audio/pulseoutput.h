@@ -15,7 +15,7 @@ class AudioRingBuffer;
 // disc's audio untouched: 44100 Hz, 16-bit, stereo, no resampling or volume of ours. Between runs
 // there is no stream, so nothing wakes while stopped.
 //
-// The stream keeps seconds of audio in the server and lets it ask for a second at a time, so the
+// The stream keeps seconds of audio in the server and lets it ask for two at a time, so the
 // output's thread wakes about once a second while playing. Pausing and stopping cork and flush
 // the stream, so they are heard at once however long that buffer is, and the position comes
 // from the server's latency-corrected clock.

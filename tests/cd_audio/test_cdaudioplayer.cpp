@@ -489,9 +489,9 @@ private slots:
     void truncatedDataStopsAtItsEnd()
     {
         // Track 2 is long enough that its middle lies beyond all the audio read ahead when the
-        // data goes (the server's buffer and the reader's ring: about 12 s).
-        TestDisc disc{{{300}, {1800}, {300}}};
-        constexpr qsizetype truncatedAt = 300 + 900; // sectors; gone from the middle of track 2 on
+        // data goes (the server's buffer and the reader's ring: about 13 s).
+        TestDisc disc{{{300}, {2400}, {300}}};
+        constexpr qsizetype truncatedAt = 300 + 1200; // sectors; gone from the middle of track 2 on
         MonitorRecorder recorder;
         QVERIFY(recorder.start());
         CdAudioPlayer player;

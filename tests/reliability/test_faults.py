@@ -19,8 +19,8 @@ from reliability import (ABOUT, BOX_TITLE, INFO_TITLE, NEXT, OK, PAWS, PLAY, PRE
 SECTOR = 2352
 SIGNALS = [signal.SIGTERM, signal.SIGHUP, signal.SIGINT]
 SIGNAL_IDS = ["SIGTERM", "SIGHUP", "SIGINT"]
-# Longer than the sound server holds of the player's stream (4 s) with the sink's own latency.
-STALL_SECONDS = 6
+# Longer than the sound server holds of the player's stream (5 s) with the sink's own latency.
+STALL_SECONDS = 7
 
 
 def copy_disc(folder, name="three-tracks"):
