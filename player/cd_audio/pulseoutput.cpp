@@ -21,8 +21,24 @@ using CdAudioFormat::framesPerSecond;
 constexpr pa_usec_t targetLength = 5 * PA_USEC_PER_SEC;
 constexpr pa_usec_t requestSize = 2 * PA_USEC_PER_SEC;
 constexpr pa_usec_t startAfter = 100 * PA_USEC_PER_MSEC;
+// A run starts on a short buffer, as a sink just (re)started may run ahead of real time and
+// swallow seconds of it unheard; the buffer grows once this much has been handed over.
+constexpr pa_usec_t startLength = 300 * PA_USEC_PER_MSEC;
+constexpr pa_usec_t startRequest = 100 * PA_USEC_PER_MSEC;
+constexpr pa_usec_t growAfter = 1 * PA_USEC_PER_SEC;
 constexpr pa_sample_spec sampleSpec{PA_SAMPLE_S16LE, uint32_t(framesPerSecond),
                                     uint8_t(CdAudioFormat::channels)};
+
+pa_buffer_attr bufferAttr(pa_usec_t length, pa_usec_t request)
+{
+    pa_buffer_attr attr{};
+    attr.maxlength = uint32_t(-1);
+    attr.tlength = uint32_t(pa_usec_to_bytes(length, &sampleSpec));
+    attr.prebuf = uint32_t(pa_usec_to_bytes(startAfter, &sampleSpec));
+    attr.minreq = uint32_t(pa_usec_to_bytes(request, &sampleSpec));
+    attr.fragsize = uint32_t(-1);
+    return attr;
+}
 
 int64_t framesOf(pa_usec_t usec)
 {
@@ -217,6 +233,7 @@ void PulseOutput::startRun(uint64_t generation)
         m_wantStream = true;
         m_draining = false;
         m_written = 0;
+        m_grown = false;
         m_lastHeard = 0;
         m_lastHeardAt = std::chrono::steady_clock::now();
         if (m_connected) {
@@ -238,12 +255,7 @@ void PulseOutput::createStream()
     pa_stream_set_write_callback(m_stream.get(), onWrite, this);
     pa_stream_set_latency_update_callback(m_stream.get(), onLatency, this);
     pa_stream_set_underflow_callback(m_stream.get(), onUnderflow, this);
-    pa_buffer_attr attr{};
-    attr.maxlength = uint32_t(-1);
-    attr.tlength = uint32_t(pa_usec_to_bytes(targetLength, &sampleSpec));
-    attr.prebuf = uint32_t(pa_usec_to_bytes(startAfter, &sampleSpec));
-    attr.minreq = uint32_t(pa_usec_to_bytes(requestSize, &sampleSpec));
-    attr.fragsize = uint32_t(-1);
+    const pa_buffer_attr attr = bufferAttr(startLength, startRequest);
     // No automatic timing updates (libpulse asks again after every write): fill() asks once per
     // fill, and between the answers the clock is interpolated, so a position costs no round trip.
     const auto flags = pa_stream_flags_t(PA_STREAM_INTERPOLATE_TIMING);
@@ -255,15 +267,6 @@ void PulseOutput::onStreamState(pa_stream* stream, void* self)
 {
     auto* output = static_cast<PulseOutput*>(self);
     switch (pa_stream_get_state(stream)) {
-    case PA_STREAM_READY:
-        if (const pa_buffer_attr* attr = pa_stream_get_buffer_attr(stream))
-            qCDebug(lcCdio,
-                    "Sound output: the server granted %u ms in its buffer, asks for %u ms at a "
-                    "time, starts after %u ms",
-                    unsigned(pa_bytes_to_usec(attr->tlength, &sampleSpec) / PA_USEC_PER_MSEC),
-                    unsigned(pa_bytes_to_usec(attr->minreq, &sampleSpec) / PA_USEC_PER_MSEC),
-                    unsigned(pa_bytes_to_usec(attr->prebuf, &sampleSpec) / PA_USEC_PER_MSEC));
-        break;
     case PA_STREAM_FAILED:
         // The sink went away under us.
         output->streamFailed("the stream failed");
@@ -311,6 +314,15 @@ void PulseOutput::fill()
         m_written += int64_t(got);
         wanted -= got;
     }
+    if (!m_grown && m_written >= int64_t(pa_usec_to_bytes(growAfter, &sampleSpec))) {
+        m_grown = true;
+        const pa_buffer_attr attr = bufferAttr(targetLength, requestSize);
+        if (pa_operation* op = pa_stream_set_buffer_attr(m_stream.get(), &attr, onGrown, this))
+            pa_operation_unref(op);
+        else
+            qCWarning(lcCdio, "Sound output: could not grow the stream's buffer: %s",
+                      contextError());
+    }
     // The clock's next fix: what the server has played, and the sink's latency, as of now.
     if (m_written != writtenBefore) {
         if (pa_operation* op = pa_stream_update_timing_info(m_stream.get(), nullptr, nullptr))
@@ -330,6 +342,21 @@ void PulseOutput::dataArrived()
     const uint64_t one = 1;
     while (m_wake.fd >= 0 && ::write(m_wake.fd, &one, sizeof one) < 0 && errno == EINTR) {
     }
+}
+
+void PulseOutput::onGrown(pa_stream* stream, int success, void*)
+{
+    const pa_buffer_attr* attr = success ? pa_stream_get_buffer_attr(stream) : nullptr;
+    if (!attr) {
+        qCDebug(lcCdio, "Sound output: the server kept the stream's buffer as it was");
+        return;
+    }
+    qCDebug(lcCdio,
+            "Sound output: the server granted %u ms in its buffer, asks for %u ms at a time, "
+            "starts after %u ms",
+            unsigned(pa_bytes_to_usec(attr->tlength, &sampleSpec) / PA_USEC_PER_MSEC),
+            unsigned(pa_bytes_to_usec(attr->minreq, &sampleSpec) / PA_USEC_PER_MSEC),
+            unsigned(pa_bytes_to_usec(attr->prebuf, &sampleSpec) / PA_USEC_PER_MSEC));
 }
 
 void PulseOutput::onDrained(pa_stream* stream, int success, void* self)

@@ -15,10 +15,10 @@ class AudioRingBuffer;
 // disc's audio untouched: 44100 Hz, 16-bit, stereo, no resampling or volume of ours. Between runs
 // there is no stream, so nothing wakes while stopped.
 //
-// The stream keeps seconds of audio in the server and lets it ask for two at a time, so the
-// output's thread wakes about once a second while playing. Pausing and stopping cork and flush
-// the stream, so they are heard at once however long that buffer is, and the position comes
-// from the server's latency-corrected clock.
+// Once a run has started, the stream keeps seconds of audio in the server and lets it ask for two
+// at a time, so the output's thread wakes about once a second while playing. Pausing and stopping
+// cork and flush the stream, so they are heard at once however long that buffer is, and the
+// position comes from the server's latency-corrected clock.
 class PulseOutput
 {
 public:
@@ -98,6 +98,7 @@ private:
     static void onLatency(pa_stream* stream, void* self);
     static void onUnderflow(pa_stream* stream, void* self);
     static void onDrained(pa_stream* stream, int success, void* self);
+    static void onGrown(pa_stream* stream, int success, void* self);
     static void onDone(pa_stream* stream, int success, void* self);
     static void onWake(pa_mainloop_api* api, pa_io_event* event, int fd, pa_io_event_flags_t flags,
                        void* self);
@@ -123,6 +124,7 @@ private:
     bool m_wantStream = false;
     bool m_draining = false;
     int64_t m_written = 0; // bytes given to the stream in this run
+    bool m_grown = false;  // the stream's buffer has been asked to grow to its playing length
     int64_t m_lastHeard = 0;
     std::chrono::steady_clock::time_point m_lastHeardAt;
     std::atomic<int> m_underruns{0};
