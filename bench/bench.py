@@ -211,13 +211,18 @@ def measure_readout_program():
 
 
 def measure_readout():
-    """The engine's own figures: the readout's error against the heard position at ticks."""
+    """The engine's own figures: the readout's error against the heard position at ticks, and
+    the buffer the server granted its stream (target length, request size, prebuffer and
+    greatest length, in ms), or None."""
     out = subprocess.run([ENGINE], capture_output=True, text=True, timeout=300).stdout
+    mean = worst = float("nan")
+    granted = None
     for line in out.splitlines():
         if line.startswith("readout error:"):
             mean, worst = (float(v) for v in line.split(":")[1].split())
-            return mean, worst
-    return float("nan"), float("nan")
+        elif line.startswith("buffer granted:") and "none" not in line:
+            granted = [float(v) for v in line.split(":")[1].split()]
+    return mean, worst, granted
 
 
 def row(figure, ours, peers, ratio, target, met):
@@ -260,7 +265,7 @@ def main():
     log("clicks ...")
     heard, paused, stopped, block = measure_clicks()
     log("readout ...")
-    readout_mean, readout_worst = measure_readout()
+    readout_mean, readout_worst, granted = measure_readout()
     program_errors, program_calls = measure_readout_program()
 
     print(f"Brolt Player benchmark, {time.strftime('%Y-%m-%d %H:%M UTC', time.gmtime())}, "
@@ -270,12 +275,19 @@ def main():
     cpu_ratio = ours["cpu_ms"] / pa["cpu_ms"]
     row("CPU per second of audio", f"{ours['cpu_ms']:.1f} ms",
         f"paplay {pa['cpu_ms']:.1f} ms, mpv {mpv['cpu_ms']:.1f} ms ({mpv['cpu_ms'] / pa['cpu_ms']:.1f} x paplay)",
-        f"{cpu_ratio:.2f} x paplay", "<= 1.3 x paplay", verdict(cpu_ratio <= 1.3))
+        f"{cpu_ratio:.2f} x paplay", "<= 0.6 x paplay", verdict(cpu_ratio <= 0.6))
     row("idle wakeups while stopped", f"{ours['idle_wakeups']:.2f} /s", "", "", "<= 1.2 /s",
         verdict(ours["idle_wakeups"] <= 1.2))
-    row("wakeups while playing", f"{ours['wakeups']:.1f} /s",
+    row("wakeups while playing, all threads", f"{ours['wakeups']:.1f} /s",
         f"mpv {mpv['wakeups']:.1f} /s, paplay {pa['wakeups']:.1f} /s",
-        f"{ours['wakeups'] / mpv['wakeups']:.2f} x mpv", "< mpv", verdict(ours["wakeups"] < mpv["wakeups"]))
+        f"{ours['wakeups'] / mpv['wakeups']:.2f} x mpv", "<= 5 /s (the readout's tick is 1)",
+        verdict(ours["wakeups"] <= 5))
+    if granted:
+        tlength, minreq, prebuf, maxlength = granted
+        row("buffer the server granted", f"{tlength / 1000:.1f} s, asked for {minreq / 1000:.1f} s at a time",
+            f"starts after {prebuf:.0f} ms, at most {maxlength / 1000:.1f} s", "", "seconds", "")
+    else:
+        row("buffer the server granted", "not measured", "", "", "", "")
     start_ratio = up["ours"] / up["bare"]
     row(f"start-up to window mapped (median of {STARTUP_RUNS})", f"{up['ours']:.0f} ms",
         f"bare Qt window {up['bare']:.0f} ms; with one text label {up['label']:.0f} ms",

@@ -1,8 +1,12 @@
 // Figures for the CD audio device, printed, not asserted. Run inside scripts/with-test-session:
 //   CPU time per second of audio beside paplay streaming the same PCM, wakeups per second while
 //   stopped and while playing, time from Play to the first sample the server plays, from
-//   Pause to silence, and the readout's error against the position heard, at the readout's ticks.
+//   Pause to silence, the readout's error against the position heard, at the readout's ticks, and
+//   the buffer the sound server granted the output's stream.
+#include "player/cd_audio/audioringbuffer.h"
+#include "player/cd_audio/cdaudioformat.h"
 #include "player/cd_audio/cdaudioplayer.h"
+#include "player/cd_audio/pulseoutput.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -20,6 +24,7 @@
 #include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
+#include <vector>
 
 extern char** environ;
 
@@ -106,7 +111,8 @@ public:
                 m_firstSoundByte = m_bytes + firstNonZero(data);
             m_bytes += data.size();
             // The earliest arrival bounds the monitor's own delay: when byte 0 was played.
-            const double start = m_clock.nsecsElapsed() / 1e9 - m_bytes / 4 / 44100.0;
+            const double start =
+                m_clock.nsecsElapsed() / 1e9 - double(m_bytes) / CdAudioFormat::bytesPerSecond;
             if (m_startSeconds > start)
                 m_startSeconds = start;
         });
@@ -126,7 +132,8 @@ public:
         QCoreApplication::processEvents();
         if (m_firstSoundByte < 0)
             return -1;
-        return m_clock.nsecsElapsed() / 1e9 - m_startSeconds - m_firstSoundByte / 4 / 44100.0;
+        return m_clock.nsecsElapsed() / 1e9 - m_startSeconds -
+               double(m_firstSoundByte) / CdAudioFormat::bytesPerSecond;
     }
     QElapsedTimer m_clock;
     qint64 m_bytes = 0;
@@ -154,7 +161,9 @@ int main(int argc, char** argv)
         QFile data(raw);
         data.open(QIODevice::WriteOnly);
         std::mt19937 noise(7);
-        QByteArray bytes(qsizetype(seconds + 2) * 75 * 2352, Qt::Uninitialized);
+        QByteArray bytes(qsizetype(seconds + 2) * CdAudioFormat::sectorsPerSecond *
+                             CdAudioFormat::bytesPerSector,
+                         Qt::Uninitialized);
         for (char& b : bytes)
             b = char(noise() >> 8);
         data.write(bytes);
@@ -186,7 +195,7 @@ int main(int argc, char** argv)
     player.Stop();
     player.Rewind();
 
-    QFile::resize(raw, qint64(seconds) * 44100 * 4);
+    QFile::resize(raw, qint64(seconds) * CdAudioFormat::bytesPerSecond);
     const double theirs = paplayCpu(raw) / seconds;
     std::printf("cpu per second of audio: ours %.2f ms, paplay %.2f ms (ratio %.2f)\n", ours * 1000,
                 theirs * 1000, theirs > 0 ? ours / theirs : 0.0);
@@ -232,8 +241,8 @@ int main(int argc, char** argv)
             const double heard = listener.heardSeconds();
             if (heard < 0)
                 return;
-            const double shown =
-                ((position >> 8) & 0xFF) * 60 + ((position >> 16) & 0xFF) + (position >> 24) / 75.0;
+            const double shown = ((position >> 8) & 0xFF) * 60 + ((position >> 16) & 0xFF) +
+                                 (position >> 24) / double(CdAudioFormat::sectorsPerSecond);
             const double error = std::abs(shown - heard) * 1000;
             std::printf("tick %d: readout %.3f s, heard %.3f s\n", ticks + 1, shown, heard);
             total += error;
@@ -247,5 +256,33 @@ int main(int argc, char** argv)
         player.Stop();
     }
     player.Close();
+
+    // What the server made of the output's buffer request, on a stream of its own: it starts
+    // short and grows once its first second has been handed over.
+    {
+        const size_t silence = 3 * CdAudioFormat::bytesPerSecond;
+        AudioRingBuffer ring(silence, silence);
+        PulseOutput output(ring, {});
+        const uint64_t generation = ring.reset();
+        ring.push(generation, std::vector<char>(silence).data(), silence);
+        output.startRun(generation);
+        std::optional<pa_buffer_attr> granted;
+        if (!QTest::qWaitFor(
+                [&] {
+                    granted = output.grantedBuffer();
+                    return granted && granted->tlength >= CdAudioFormat::bytesPerSecond;
+                },
+                5000))
+            granted.reset();
+        const auto ms = [](uint32_t bytes) {
+            return double(bytes) * 1000 / CdAudioFormat::bytesPerSecond;
+        };
+        if (granted)
+            std::printf("buffer granted: %.0f %.0f %.0f %.0f\n", ms(granted->tlength),
+                        ms(granted->minreq), ms(granted->prebuf), ms(granted->maxlength));
+        else
+            std::printf("buffer granted: none\n");
+        output.stopRun();
+    }
     return 0;
 }

@@ -1,10 +1,12 @@
 #include "player/cd_audio/audioringbuffer.h"
 
+#include "player/cd_audio/cdaudioformat.h"
+
 #include <algorithm>
 #include <cstring>
 
-AudioRingBuffer::AudioRingBuffer(size_t capacityBytes, size_t blockBytes)
-    : m_data(capacityBytes), m_blockBytes(blockBytes)
+AudioRingBuffer::AudioRingBuffer(size_t capacityBytes, size_t burstBytes)
+    : m_data(capacityBytes), m_burstBytes(std::min(burstBytes, capacityBytes))
 {
 }
 
@@ -14,6 +16,7 @@ uint64_t AudioRingBuffer::reset()
     m_head = 0;
     m_size = 0;
     m_finished = false;
+    m_consumerWaiting = false;
     ++m_generation;
     m_space.notify_all();
     return m_generation;
@@ -25,7 +28,14 @@ uint64_t AudioRingBuffer::generation() const
     return m_generation;
 }
 
-bool AudioRingBuffer::push(uint64_t generation, const char* data, size_t bytes)
+bool AudioRingBuffer::takeConsumerWaiting()
+{
+    const bool waiting = m_consumerWaiting;
+    m_consumerWaiting = false;
+    return waiting;
+}
+
+AudioRingBuffer::Pushed AudioRingBuffer::push(uint64_t generation, const char* data, size_t bytes)
 {
     std::unique_lock lock(m_mutex);
     m_writerWaiting = true;
@@ -35,7 +45,7 @@ bool AudioRingBuffer::push(uint64_t generation, const char* data, size_t bytes)
     });
     m_writerWaiting = false;
     if (m_generation != generation)
-        return false;
+        return Pushed::Abandoned;
     size_t tail = (m_head + m_size) % m_data.size();
     size_t left = std::min(bytes, m_data.size() - m_size);
     while (left > 0) {
@@ -46,22 +56,25 @@ bool AudioRingBuffer::push(uint64_t generation, const char* data, size_t bytes)
         m_size += chunk;
         tail = (tail + chunk) % m_data.size();
     }
-    return true;
+    return takeConsumerWaiting() ? Pushed::StoredForConsumer : Pushed::Stored;
 }
 
-void AudioRingBuffer::finish(uint64_t generation)
+bool AudioRingBuffer::finish(uint64_t generation)
 {
     std::lock_guard lock(m_mutex);
-    if (m_generation == generation)
-        m_finished = true;
+    if (m_generation != generation)
+        return false;
+    m_finished = true;
+    return takeConsumerWaiting();
 }
 
 size_t AudioRingBuffer::pop(uint64_t generation, char* dest, size_t bytes)
 {
+    constexpr size_t frame = CdAudioFormat::bytesPerFrame;
     std::lock_guard lock(m_mutex);
     if (m_generation != generation)
         return 0;
-    size_t left = std::min(bytes, m_size) / 4 * 4;
+    size_t left = std::min(bytes, m_size) / frame * frame;
     const size_t taken = left;
     while (left > 0) {
         const size_t chunk = std::min(left, m_data.size() - m_head);
@@ -71,8 +84,11 @@ size_t AudioRingBuffer::pop(uint64_t generation, char* dest, size_t bytes)
         m_size -= chunk;
         m_head = (m_head + chunk) % m_data.size();
     }
-    // Wake the reader only once a whole block fits, so that it reads in large blocks.
-    if (taken > 0 && m_writerWaiting && m_data.size() - m_size >= m_blockBytes)
+    if (taken < bytes / frame * frame && !m_finished)
+        m_consumerWaiting = true;
+    // Wake the reader only once a whole burst fits, so that it reads in bursts and the drive
+    // rests between them.
+    if (taken > 0 && m_writerWaiting && m_data.size() - m_size >= m_burstBytes)
         m_space.notify_one();
     return taken;
 }
@@ -81,10 +97,4 @@ bool AudioRingBuffer::isFinished(uint64_t generation) const
 {
     std::lock_guard lock(m_mutex);
     return m_generation == generation && m_finished && m_size == 0;
-}
-
-size_t AudioRingBuffer::available() const
-{
-    std::lock_guard lock(m_mutex);
-    return m_size;
 }

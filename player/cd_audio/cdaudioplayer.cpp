@@ -15,8 +15,11 @@
 #include <cstdio>
 
 namespace {
-constexpr int64_t readAheadBytes = 2 * CdAudioFormat::bytesPerSecond;
-constexpr int64_t blockBytes = DiscReader::sectorsPerRead * CdAudioFormat::bytesPerSector;
+// Read ahead of the server's own seconds: the reader wakes once this much has been played, reads
+// it in one burst and sleeps again; the ring holds a little more, so the server's requests keep
+// finding audio while a burst is being read.
+constexpr int64_t burstBytes = 6 * CdAudioFormat::bytesPerSecond;
+constexpr int64_t readAheadBytes = 8 * CdAudioFormat::bytesPerSecond;
 constexpr int mediaPollMs = 1000;
 constexpr int reconnectMs = 1000;
 } // namespace
@@ -92,38 +95,25 @@ void CdAudioPlayer::Open()
     const QString error = m_drive->open(m_deviceName);
     if (!error.isEmpty())
         throw EMCIDeviceError(error);
-    m_ring =
-        std::make_unique<AudioRingBuffer>(size_t(readAheadBytes + blockBytes), size_t(blockBytes));
-    // The engine's threads only post to the UI thread; a run they speak of may be over by then.
+    m_ring = std::make_unique<AudioRingBuffer>(size_t(readAheadBytes), size_t(burstBytes));
+    // The engine's threads only post to the UI thread, each event with the run it belongs to;
+    // that run may be over by then, and the event is dropped.
     QPointer<CdAudioPlayer> self(this);
+    const auto post = [self](void (CdAudioPlayer::*handler)()) {
+        return [self, handler](uint64_t generation) {
+            QMetaObject::invokeMethod(
+                self,
+                [self, handler, generation] {
+                    if (self && generation == self->m_generation)
+                        (self.data()->*handler)();
+                },
+                Qt::QueuedConnection);
+        };
+    };
     PulseOutput::Events events;
-    events.drained = [self](uint64_t generation) {
-        QMetaObject::invokeMethod(
-            self,
-            [self, generation] {
-                if (self)
-                    self->runDrained(generation);
-            },
-            Qt::QueuedConnection);
-    };
-    events.lost = [self] {
-        QMetaObject::invokeMethod(
-            self,
-            [self] {
-                if (self)
-                    self->outputLost();
-            },
-            Qt::QueuedConnection);
-    };
-    events.connected = [self] {
-        QMetaObject::invokeMethod(
-            self,
-            [self] {
-                if (self)
-                    self->outputConnected();
-            },
-            Qt::QueuedConnection);
-    };
+    events.drained = post(&CdAudioPlayer::runDrained);
+    events.lost = post(&CdAudioPlayer::outputLost);
+    events.connected = post(&CdAudioPlayer::outputConnected);
     m_output = std::make_unique<PulseOutput>(*m_ring, std::move(events));
     m_reader = std::make_unique<DiscReader>(*m_drive, *m_ring,
                                             [output = m_output.get()] { output->dataArrived(); });
@@ -449,9 +439,9 @@ void CdAudioPlayer::setModeByItself(Mode mode)
     announce(Mode::Playing);
 }
 
-void CdAudioPlayer::runDrained(uint64_t generation)
+void CdAudioPlayer::runDrained()
 {
-    if (m_mode != Mode::Playing || generation != m_generation || m_clock->isSilent())
+    if (m_mode != Mode::Playing || m_clock->isSilent())
         return;
     stopRun();
     setModeByItself(Mode::Stopped);

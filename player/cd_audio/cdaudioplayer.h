@@ -122,8 +122,9 @@ private:
     void seekTo(int64_t frame);
     void setModeByItself(Mode mode);
 
-    // From the engine's threads, delivered on the UI thread.
-    void runDrained(uint64_t generation);
+    // From the engine's threads, delivered on the UI thread only while the run they belong to
+    // is still m_generation (0: no run, or playing on the silent clock); stale ones are dropped.
+    void runDrained();
     void outputLost();
     void outputConnected();
     void silentRunEnded();
@@ -139,7 +140,7 @@ private:
     QTimer* m_mediaTimer = nullptr;
     QTimer* m_trackTimer = nullptr;
     bool m_open = false;
-    uint64_t m_generation = 0; // the ring's run while playing
+    uint64_t m_generation = 0; // the ring's run while playing to the server
     bool m_outputLostReported = false;
     Mode m_mode = Mode::NotReady;
     DiscToc m_toc;

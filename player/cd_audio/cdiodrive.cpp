@@ -111,7 +111,7 @@ void CdioDrive::readToc()
     // file behind stale data; only drives need its corrections.
     if (m_isImage)
         return;
-    m_paranoia = std::make_unique<ParanoiaReader>(cdio, true);
+    m_paranoia = std::make_unique<ParanoiaReader>(cdio);
     if (!m_paranoia->isValid())
         m_paranoia.reset();
 }

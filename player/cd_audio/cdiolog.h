@@ -1,7 +1,13 @@
 #pragma once
 
-// Routes libcdio's own messages into the program's "brolt.cd_audio" logging category, where they
-// stay quiet unless asked for (QT_LOGGING_RULES="brolt.cd_audio.debug=true").
+#include <QLoggingCategory>
+
+// The CD audio engine's logging category, "brolt.cd_audio": its warnings (a dropout, a failing
+// sound server) reach stderr by default; its debug messages stay quiet unless asked for
+// (QT_LOGGING_RULES="brolt.cd_audio.debug=true"). Safe to use from the engine's own threads.
+Q_DECLARE_LOGGING_CATEGORY(lcCdio)
+
+// Routes libcdio's own messages into that category.
 class CdioLog
 {
 public:

@@ -51,13 +51,17 @@ void DiscReader::run()
 
 void DiscReader::readPlan(const Job& job)
 {
-    std::vector<char> block(size_t(sectorsPerRead) * CdAudioFormat::bytesPerSector);
+    using namespace CdAudioFormat;
+    std::vector<char> block(size_t(sectorsPerRead) * bytesPerSector);
+    const auto finish = [&] {
+        if (m_ring.finish(job.generation))
+            m_dataArrived();
+    };
     for (const PlayPlan::Span& span : job.plan.spans()) {
-        int lsn = int(span.begin / CdAudioFormat::framesPerSector);
-        const int endLsn = int(span.end / CdAudioFormat::framesPerSector);
+        int lsn = int(span.begin / framesPerSector);
+        const int endLsn = int(span.end / framesPerSector);
         // A run may start inside a sector (resuming at the sample heard at pause).
-        size_t skip =
-            size_t(span.begin % CdAudioFormat::framesPerSector) * CdAudioFormat::bytesPerFrame;
+        size_t skip = size_t(span.begin % framesPerSector) * bytesPerFrame;
         m_drive.startReading(lsn);
         while (lsn < endLsn) {
             if (m_ring.generation() != job.generation)
@@ -65,18 +69,19 @@ void DiscReader::readPlan(const Job& job)
             const int count = std::min(sectorsPerRead, endLsn - lsn);
             const CdDrive::ReadResult result = m_drive.read(lsn, count, block.data());
             if (result == CdDrive::ReadResult::EndOfData || result == CdDrive::ReadResult::NoDisc) {
-                m_ring.finish(job.generation);
-                m_dataArrived();
+                finish();
                 return;
             }
-            const size_t bytes = size_t(count) * CdAudioFormat::bytesPerSector - skip;
-            if (!m_ring.push(job.generation, block.data() + skip, bytes))
+            const size_t bytes = size_t(count) * bytesPerSector - skip;
+            const AudioRingBuffer::Pushed pushed =
+                m_ring.push(job.generation, block.data() + skip, bytes);
+            if (pushed == AudioRingBuffer::Pushed::Abandoned)
                 return;
+            if (pushed == AudioRingBuffer::Pushed::StoredForConsumer)
+                m_dataArrived();
             skip = 0;
             lsn += count;
-            m_dataArrived();
         }
     }
-    m_ring.finish(job.generation);
-    m_dataArrived();
+    finish();
 }

@@ -12,14 +12,16 @@ class AudioRingBuffer;
 class CdDrive;
 
 // The reader thread: reads the disc along a play plan, in large blocks, into the ring buffer,
-// staying about two seconds ahead of the sound server, so that a slow or spinning-up drive never
-// blocks the user interface. It sleeps when it has nothing to do.
+// seconds ahead of the sound server, so that a slow or spinning-up drive never blocks the user
+// interface. Once the ring is full it sleeps until a burst of several seconds fits again (the
+// ring wakes it), so a drive reads a burst and rests between bursts.
 class DiscReader
 {
 public:
     static constexpr int sectorsPerRead = 25; // the most paranoia reads at once
 
-    // `dataArrived` runs on the reader thread after each block.
+    // `dataArrived` runs on the reader thread after a block (or the run's end) reached a ring
+    // whose consumer was waiting for it.
     DiscReader(CdDrive& drive, AudioRingBuffer& ring, std::function<void()> dataArrived);
     ~DiscReader();
     DiscReader(const DiscReader&) = delete;

@@ -1,5 +1,7 @@
 #include "player/cd_audio/paranoiareader.h"
 
+#include "player/cd_audio/cdaudioformat.h"
+
 #include <cstring>
 
 namespace {
@@ -15,7 +17,7 @@ void noteRead(long, paranoia_cb_mode_t mode)
 constexpr int maxRetries = 5;
 } // namespace
 
-ParanoiaReader::ParanoiaReader(CdIo_t* cdio, bool verify)
+ParanoiaReader::ParanoiaReader(CdIo_t* cdio)
 {
     m_drive.reset(cdio_cddap_identify_cdio(cdio, CDDA_MESSAGE_FORGETIT, nullptr));
     if (!m_drive)
@@ -27,9 +29,7 @@ ParanoiaReader::ParanoiaReader(CdIo_t* cdio, bool verify)
     }
     m_paranoia.reset(cdio_paranoia_init(m_drive.get()));
     if (m_paranoia)
-        cdio_paranoia_modeset(m_paranoia.get(), verify
-                                                    ? PARANOIA_MODE_FULL ^ PARANOIA_MODE_NEVERSKIP
-                                                    : PARANOIA_MODE_DISABLE);
+        cdio_paranoia_modeset(m_paranoia.get(), PARANOIA_MODE_FULL ^ PARANOIA_MODE_NEVERSKIP);
 }
 
 void ParanoiaReader::setSpeed(int speed)
@@ -48,9 +48,9 @@ bool ParanoiaReader::readSector(char* dest)
     readFailed = false;
     const int16_t* data = cdio_paranoia_read_limited(m_paranoia.get(), noteRead, maxRetries);
     if (!data || readFailed) {
-        std::memset(dest, 0, CDIO_CD_FRAMESIZE_RAW);
+        std::memset(dest, 0, CdAudioFormat::bytesPerSector);
         return false;
     }
-    std::memcpy(dest, data, CDIO_CD_FRAMESIZE_RAW);
+    std::memcpy(dest, data, CdAudioFormat::bytesPerSector);
     return true;
 }

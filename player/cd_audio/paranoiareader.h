@@ -9,7 +9,7 @@
 class ParanoiaReader
 {
 public:
-    ParanoiaReader(CdIo_t* cdio, bool verify);
+    explicit ParanoiaReader(CdIo_t* cdio);
 
     bool isValid() const { return m_paranoia != nullptr; }
     void setSpeed(int speed);

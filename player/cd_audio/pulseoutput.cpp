@@ -1,27 +1,63 @@
 #include "player/cd_audio/pulseoutput.h"
 
 #include "player/cd_audio/audioringbuffer.h"
+#include "player/cd_audio/cdaudioformat.h"
+#include "player/cd_audio/cdiolog.h"
 
 #include <algorithm>
-#include <cstdio>
+#include <cerrno>
+#include <cstring>
+#include <sys/eventfd.h>
+#include <unistd.h>
 
 namespace {
-constexpr int rate = 44100;
-constexpr int bytesPerFrame = 4;
-// A few hundred milliseconds in the server: few wakeups, still a quick start and stop, and the
-// clock stays exact through the stream's timing info.
-constexpr pa_usec_t targetLength = 300 * PA_USEC_PER_MSEC;
-constexpr pa_usec_t refillSize = 100 * PA_USEC_PER_MSEC; // the server asks for this much at a time
-constexpr pa_sample_spec sampleSpec{PA_SAMPLE_S16LE, rate, 2};
+using CdAudioFormat::bytesPerFrame;
+using CdAudioFormat::framesPerSecond;
+
+// Seconds in the server, asked for two at a time: the output's thread wakes about once a second
+// (the server's request, then the reply to the timing query that follows each fill). The sink may
+// take the rest of the buffer beyond twice the request for its own latency, so that it too wakes
+// rarely. A short prebuffer: play starts as soon as the first block is in.
+constexpr pa_usec_t targetLength = 5 * PA_USEC_PER_SEC;
+constexpr pa_usec_t requestSize = 2 * PA_USEC_PER_SEC;
+constexpr pa_usec_t startAfter = 100 * PA_USEC_PER_MSEC;
+// A run starts on a short buffer, as a sink just (re)started may run ahead of real time and
+// swallow seconds of it unheard; the buffer grows once this much has been handed over.
+constexpr pa_usec_t startLength = 300 * PA_USEC_PER_MSEC;
+constexpr pa_usec_t startRequest = 100 * PA_USEC_PER_MSEC;
+constexpr pa_usec_t growAfter = 1 * PA_USEC_PER_SEC;
+constexpr pa_sample_spec sampleSpec{PA_SAMPLE_S16LE, uint32_t(framesPerSecond),
+                                    uint8_t(CdAudioFormat::channels)};
+
+pa_buffer_attr bufferAttr(pa_usec_t length, pa_usec_t request)
+{
+    pa_buffer_attr attr{};
+    attr.maxlength = uint32_t(-1);
+    attr.tlength = uint32_t(pa_usec_to_bytes(length, &sampleSpec));
+    attr.prebuf = uint32_t(pa_usec_to_bytes(startAfter, &sampleSpec));
+    attr.minreq = uint32_t(pa_usec_to_bytes(request, &sampleSpec));
+    attr.fragsize = uint32_t(-1);
+    return attr;
+}
+
+int64_t framesOf(pa_usec_t usec)
+{
+    return int64_t(usec * framesPerSecond / PA_USEC_PER_SEC);
+}
 
 class MainloopLock
 {
 public:
     explicit MainloopLock(pa_threaded_mainloop* loop) : m_loop(loop)
     {
-        pa_threaded_mainloop_lock(m_loop);
+        if (m_loop)
+            pa_threaded_mainloop_lock(m_loop);
     }
-    ~MainloopLock() { pa_threaded_mainloop_unlock(m_loop); }
+    ~MainloopLock()
+    {
+        if (m_loop)
+            pa_threaded_mainloop_unlock(m_loop);
+    }
     MainloopLock(const MainloopLock&) = delete;
     MainloopLock& operator=(const MainloopLock&) = delete;
 
@@ -29,6 +65,12 @@ private:
     pa_threaded_mainloop* m_loop;
 };
 } // namespace
+
+PulseOutput::FileDescriptor::~FileDescriptor()
+{
+    if (fd >= 0)
+        ::close(fd);
+}
 
 void PulseOutput::MainloopDeleter::operator()(pa_threaded_mainloop* loop) const
 {
@@ -56,24 +98,55 @@ void PulseOutput::StreamDeleter::operator()(pa_stream* stream) const
 }
 
 PulseOutput::PulseOutput(AudioRingBuffer& ring, Events events)
-    : m_ring(ring), m_events(std::move(events)), m_loop(pa_threaded_mainloop_new())
+    : m_ring(ring), m_events(std::move(events))
 {
+    m_wake.fd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+    if (m_wake.fd < 0) {
+        qCWarning(lcCdio, "Sound output: no wake-up for the sound thread: %s", strerror(errno));
+        return;
+    }
+    m_loop.reset(pa_threaded_mainloop_new());
+    if (!m_loop) {
+        qCWarning(lcCdio, "Sound output: could not make the sound thread's main loop");
+        return;
+    }
     pa_threaded_mainloop_set_name(m_loop.get(), "brolt-output");
-    pa_threaded_mainloop_start(m_loop.get());
+    pa_mainloop_api* api = pa_threaded_mainloop_get_api(m_loop.get());
+    m_wakeEvent = std::unique_ptr<pa_io_event, IoEventDeleter>(
+        api->io_new(api, m_wake.fd, PA_IO_EVENT_INPUT, onWake, this), IoEventDeleter{api});
+    if (!m_wakeEvent || pa_threaded_mainloop_start(m_loop.get()) < 0) {
+        qCWarning(lcCdio, "Sound output: could not start the sound thread");
+        m_wakeEvent.reset();
+        m_loop.reset();
+    }
 }
 
 PulseOutput::~PulseOutput()
 {
+    if (!m_loop)
+        return;
     {
         MainloopLock lock(m_loop.get());
         m_stream.reset();
         m_context.reset();
+        m_wakeEvent.reset();
     }
     m_loop.reset();
 }
 
+const char* PulseOutput::contextError() const
+{
+    return pa_strerror(m_context ? pa_context_errno(m_context.get()) : PA_ERR_CONNECTIONREFUSED);
+}
+
 void PulseOutput::connect()
 {
+    if (!m_loop) {
+        // No sound thread at all: the run goes on silently, as without a server.
+        if (m_events.lost)
+            m_events.lost(m_generation);
+        return;
+    }
     MainloopLock lock(m_loop.get());
     if (m_context) {
         const pa_context_state_t state = pa_context_get_state(m_context.get());
@@ -82,10 +155,21 @@ void PulseOutput::connect()
         m_stream.reset();
         m_context.reset();
     }
-    m_context.reset(pa_context_new(pa_threaded_mainloop_get_api(m_loop.get()), "Brolt Player"));
+    // No shared memory with the server: each block of it the server has played is handed back
+    // with a message that wakes this thread (about three a second at the disc's rate), while the
+    // audio copied through the socket costs next to nothing.
+    const std::unique_ptr<pa_proplist, void (*)(pa_proplist*)> properties(pa_proplist_new(),
+                                                                          pa_proplist_free);
+    pa_proplist_sets(properties.get(), PA_PROP_CONTEXT_FORCE_DISABLE_SHM, "yes");
+    m_context.reset(pa_context_new_with_proplist(pa_threaded_mainloop_get_api(m_loop.get()),
+                                                 "Brolt Player", properties.get()));
+    if (!m_context) {
+        serverLost("could not make a connection");
+        return;
+    }
     pa_context_set_state_callback(m_context.get(), onContextState, this);
     if (pa_context_connect(m_context.get(), nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0)
-        serverLost();
+        serverLost("could not connect");
 }
 
 bool PulseOutput::isConnected() const
@@ -100,14 +184,15 @@ void PulseOutput::onContextState(pa_context* context, void* self)
     switch (pa_context_get_state(context)) {
     case PA_CONTEXT_READY:
         output->m_connected = true;
+        output->m_failureLogged = false;
         if (output->m_wantStream && !output->m_stream)
             output->createStream();
         if (output->m_events.connected)
-            output->m_events.connected();
+            output->m_events.connected(output->m_generation);
         break;
     case PA_CONTEXT_FAILED:
     case PA_CONTEXT_TERMINATED:
-        output->serverLost();
+        output->serverLost("connection ended");
         break;
     default:
         break;
@@ -115,15 +200,28 @@ void PulseOutput::onContextState(pa_context* context, void* self)
     pa_threaded_mainloop_signal(output->m_loop.get(), 0);
 }
 
-void PulseOutput::serverLost()
+void PulseOutput::serverLost(const char* what)
 {
+    // Retries go on every second while the server is away: say why once, then only on demand.
+    if (!m_failureLogged)
+        qCWarning(lcCdio, "Sound output: %s to the sound server: %s", what, contextError());
+    else
+        qCDebug(lcCdio, "Sound output: %s to the sound server: %s", what, contextError());
+    m_failureLogged = true;
     const bool wasInUse = m_connected || m_wantStream;
     m_connected = false;
-    if (m_stream) {
-        m_stream.reset();
-    }
+    m_stream.reset();
     if (wasInUse && m_events.lost)
-        m_events.lost();
+        m_events.lost(m_generation);
+}
+
+void PulseOutput::streamFailed(const char* what)
+{
+    qCWarning(lcCdio, "Sound output: %s: %s", what, contextError());
+    m_stream.reset();
+    // As good as a lost server for this run.
+    if (m_events.lost)
+        m_events.lost(m_generation);
 }
 
 void PulseOutput::startRun(uint64_t generation)
@@ -135,9 +233,9 @@ void PulseOutput::startRun(uint64_t generation)
         m_wantStream = true;
         m_draining = false;
         m_written = 0;
+        m_grown = false;
         m_lastHeard = 0;
         m_lastHeardAt = std::chrono::steady_clock::now();
-        m_starved = false;
         if (m_connected) {
             createStream();
             return;
@@ -149,31 +247,32 @@ void PulseOutput::startRun(uint64_t generation)
 void PulseOutput::createStream()
 {
     m_stream.reset(pa_stream_new(m_context.get(), "Audio CD", &sampleSpec, nullptr));
-    if (!m_stream)
+    if (!m_stream) {
+        streamFailed("could not make a stream");
         return;
+    }
     pa_stream_set_state_callback(m_stream.get(), onStreamState, this);
     pa_stream_set_write_callback(m_stream.get(), onWrite, this);
     pa_stream_set_latency_update_callback(m_stream.get(), onLatency, this);
     pa_stream_set_underflow_callback(m_stream.get(), onUnderflow, this);
-    pa_buffer_attr attr{};
-    attr.maxlength = uint32_t(-1);
-    attr.tlength = uint32_t(pa_usec_to_bytes(targetLength, &sampleSpec));
-    attr.prebuf = uint32_t(pa_usec_to_bytes(refillSize, &sampleSpec));
-    attr.minreq = uint32_t(pa_usec_to_bytes(refillSize, &sampleSpec));
-    attr.fragsize = uint32_t(-1);
-    const auto flags = pa_stream_flags_t(PA_STREAM_INTERPOLATE_TIMING |
-                                         PA_STREAM_AUTO_TIMING_UPDATE | PA_STREAM_ADJUST_LATENCY);
+    const pa_buffer_attr attr = bufferAttr(startLength, startRequest);
+    // No automatic timing updates (libpulse asks again after every write): fill() asks once per
+    // fill, and between the answers the clock is interpolated, so a position costs no round trip.
+    const auto flags = pa_stream_flags_t(PA_STREAM_INTERPOLATE_TIMING);
     if (pa_stream_connect_playback(m_stream.get(), nullptr, &attr, flags, nullptr, nullptr) < 0)
-        m_stream.reset();
+        streamFailed("could not start a stream");
 }
 
 void PulseOutput::onStreamState(pa_stream* stream, void* self)
 {
     auto* output = static_cast<PulseOutput*>(self);
-    if (pa_stream_get_state(stream) == PA_STREAM_FAILED) {
-        // The sink went away under us: as good as a lost server for this run.
-        if (output->m_events.lost)
-            output->m_events.lost();
+    switch (pa_stream_get_state(stream)) {
+    case PA_STREAM_FAILED:
+        // The sink went away under us.
+        output->streamFailed("the stream failed");
+        break;
+    default:
+        break;
     }
     pa_threaded_mainloop_signal(output->m_loop.get(), 0);
 }
@@ -183,42 +282,81 @@ void PulseOutput::onWrite(pa_stream*, size_t, void* self)
     static_cast<PulseOutput*>(self)->fill();
 }
 
+void PulseOutput::onWake(pa_mainloop_api*, pa_io_event*, int fd, pa_io_event_flags_t, void* self)
+{
+    uint64_t count = 0;
+    while (::read(fd, &count, sizeof count) < 0 && errno == EINTR) {
+    }
+    static_cast<PulseOutput*>(self)->fill();
+}
+
 void PulseOutput::fill()
 {
     if (!m_stream || pa_stream_get_state(m_stream.get()) != PA_STREAM_READY || m_draining)
         return;
     size_t wanted = pa_stream_writable_size(m_stream.get());
+    const int64_t writtenBefore = m_written;
     while (wanted >= size_t(bytesPerFrame)) {
         void* buffer = nullptr;
         size_t bytes = wanted;
         if (pa_stream_begin_write(m_stream.get(), &buffer, &bytes) < 0 || !buffer)
             return;
+        // Coming up short marks this output waiting in the ring, under the ring's own lock; the
+        // reader's next push then reports it and wakes this thread (see AudioRingBuffer::push).
         const size_t got = m_ring.pop(m_generation, static_cast<char*>(buffer), bytes);
         if (got == 0) {
             pa_stream_cancel_write(m_stream.get());
+            if (m_events.ringFoundEmpty)
+                m_events.ringFoundEmpty();
             break;
         }
         pa_stream_write(m_stream.get(), buffer, got, nullptr, 0, PA_SEEK_RELATIVE);
         m_written += int64_t(got);
         wanted -= got;
     }
-    if (wanted < size_t(bytesPerFrame))
-        return;
-    if (m_ring.isFinished(m_generation)) {
+    if (!m_grown && m_written >= int64_t(pa_usec_to_bytes(growAfter, &sampleSpec))) {
+        m_grown = true;
+        const pa_buffer_attr attr = bufferAttr(targetLength, requestSize);
+        if (pa_operation* op = pa_stream_set_buffer_attr(m_stream.get(), &attr, onGrown, this))
+            pa_operation_unref(op);
+        else
+            qCWarning(lcCdio, "Sound output: could not grow the stream's buffer: %s",
+                      contextError());
+    }
+    // The clock's next fix: what the server has played, and the sink's latency, as of now.
+    if (m_written != writtenBefore) {
+        if (pa_operation* op = pa_stream_update_timing_info(m_stream.get(), nullptr, nullptr))
+            pa_operation_unref(op);
+    }
+    if (wanted >= size_t(bytesPerFrame) && m_ring.isFinished(m_generation)) {
         m_draining = true;
         if (pa_operation* op = pa_stream_drain(m_stream.get(), onDrained, this))
             pa_operation_unref(op);
-    } else {
-        m_starved = true; // the reader's next block writes on
+        else
+            qCWarning(lcCdio, "Sound output: could not drain the stream: %s", contextError());
     }
 }
 
 void PulseOutput::dataArrived()
 {
-    if (!m_starved.exchange(false))
+    const uint64_t one = 1;
+    while (m_wake.fd >= 0 && ::write(m_wake.fd, &one, sizeof one) < 0 && errno == EINTR) {
+    }
+}
+
+void PulseOutput::onGrown(pa_stream* stream, int success, void*)
+{
+    const pa_buffer_attr* attr = success ? pa_stream_get_buffer_attr(stream) : nullptr;
+    if (!attr) {
+        qCDebug(lcCdio, "Sound output: the server kept the stream's buffer as it was");
         return;
-    MainloopLock lock(m_loop.get());
-    fill();
+    }
+    qCDebug(lcCdio,
+            "Sound output: the server granted %u ms in its buffer, asks for %u ms at a time, "
+            "starts after %u ms",
+            unsigned(pa_bytes_to_usec(attr->tlength, &sampleSpec) / PA_USEC_PER_MSEC),
+            unsigned(pa_bytes_to_usec(attr->minreq, &sampleSpec) / PA_USEC_PER_MSEC),
+            unsigned(pa_bytes_to_usec(attr->prebuf, &sampleSpec) / PA_USEC_PER_MSEC));
 }
 
 void PulseOutput::onDrained(pa_stream* stream, int success, void* self)
@@ -245,7 +383,7 @@ void PulseOutput::onUnderflow(pa_stream* stream, void* self)
     if (stream != output->m_stream.get() || output->m_draining)
         return;
     const int count = ++output->m_underruns;
-    std::fprintf(stderr, "Sound output: the sound server ran out of audio (dropout %d)\n", count);
+    qCWarning(lcCdio, "Sound output: the sound server ran out of audio (dropout %d)", count);
 }
 
 void PulseOutput::noteTiming()
@@ -254,15 +392,17 @@ void PulseOutput::noteTiming()
     int negative = 0;
     if (!m_stream || pa_stream_get_latency(m_stream.get(), &latency, &negative) < 0)
         return;
-    const int64_t latencyFrames = negative ? 0 : int64_t(latency * rate / PA_USEC_PER_SEC);
+    const int64_t latencyFrames = negative ? 0 : framesOf(latency);
     m_lastHeard = std::max<int64_t>(0, m_written / bytesPerFrame - latencyFrames);
     m_lastHeardAt = std::chrono::steady_clock::now();
 }
 
 void PulseOutput::wait(pa_operation* operation)
 {
-    if (!operation)
+    if (!operation) {
+        qCDebug(lcCdio, "Sound output: a stream operation failed: %s", contextError());
         return;
+    }
     while (pa_operation_get_state(operation) == PA_OPERATION_RUNNING)
         pa_threaded_mainloop_wait(m_loop.get());
     pa_operation_unref(operation);
@@ -274,6 +414,8 @@ int64_t PulseOutput::stopRun()
     m_wantStream = false;
     int64_t played = 0;
     if (m_stream && pa_stream_get_state(m_stream.get()) == PA_STREAM_READY) {
+        // Corked, the sink stops taking from the stream at once (the server takes back what it
+        // had mixed ahead), however much is buffered; the flush then drops the rest.
         wait(pa_stream_cork(m_stream.get(), 1, onDone, this));
         if (m_stream)
             wait(pa_stream_update_timing_info(m_stream.get(), onDone, this));
@@ -282,11 +424,11 @@ int64_t PulseOutput::stopRun()
             if (const pa_timing_info* info = pa_stream_get_timing_info(m_stream.get()))
                 played = std::clamp<int64_t>(info->read_index / bytesPerFrame, 0,
                                              m_written / bytesPerFrame);
+            wait(pa_stream_flush(m_stream.get(), onDone, this));
         }
     }
     m_stream.reset();
     m_generation = 0;
-    m_starved = false;
     return played;
 }
 
@@ -299,7 +441,7 @@ PulseOutput::Timing PulseOutput::timing() const
     int negative = 0;
     if (m_stream && pa_stream_get_state(m_stream.get()) == PA_STREAM_READY &&
         pa_stream_get_latency(m_stream.get(), &latency, &negative) == 0)
-        timing.latencyFrames = negative ? 0 : int64_t(latency * rate / PA_USEC_PER_SEC);
+        timing.latencyFrames = negative ? 0 : framesOf(latency);
     else
         timing.latencyFrames = timing.writtenFrames; // nothing heard yet
     return timing;
@@ -309,7 +451,17 @@ int64_t PulseOutput::framesHeardAtLoss() const
 {
     MainloopLock lock(m_loop.get());
     const auto since = std::chrono::steady_clock::now() - m_lastHeardAt;
-    const int64_t more =
-        std::chrono::duration_cast<std::chrono::microseconds>(since).count() * rate / 1000000;
+    const int64_t more = std::chrono::duration_cast<std::chrono::microseconds>(since).count() *
+                         framesPerSecond / 1000000;
     return std::min(m_lastHeard + more, m_written / bytesPerFrame);
+}
+
+std::optional<pa_buffer_attr> PulseOutput::grantedBuffer() const
+{
+    MainloopLock lock(m_loop.get());
+    if (!m_stream || pa_stream_get_state(m_stream.get()) != PA_STREAM_READY)
+        return std::nullopt;
+    if (const pa_buffer_attr* attr = pa_stream_get_buffer_attr(m_stream.get()))
+        return *attr;
+    return std::nullopt;
 }

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <pulse/pulseaudio.h>
 
 class AudioRingBuffer;
@@ -13,14 +14,24 @@ class AudioRingBuffer;
 // by PulseAudio or PipeWire alike). A playback stream lives for one run of playback and takes the
 // disc's audio untouched: 44100 Hz, 16-bit, stereo, no resampling or volume of ours. Between runs
 // there is no stream, so nothing wakes while stopped.
+//
+// Once a run has started, the stream keeps seconds of audio in the server and lets it ask for two
+// at a time, so the output's thread wakes about once a second while playing. Pausing and stopping
+// cork and flush the stream, so they are heard at once however long that buffer is, and the
+// position comes from the server's latency-corrected clock.
 class PulseOutput
 {
 public:
+    // Every event names the run it belongs to (the generation given to startRun, 0 for none), so
+    // that one arriving after its run has ended can be told apart and dropped.
     struct Events
     {                                                     // called on the output's own thread
         std::function<void(uint64_t generation)> drained; // the run's last sample was played
-        std::function<void()> lost;                       // no server, or the server went away
-        std::function<void()> connected;
+        std::function<void(uint64_t generation)> lost;    // no server, or the server went away
+        std::function<void(uint64_t generation)> connected;
+        // Each time the write callback has found the ring empty, before it waits for the reader:
+        // tests force what the reader does at that moment.
+        std::function<void()> ringFoundEmpty;
     };
 
     // What the stream has been given and how much of it is still on its way to the listener.
@@ -40,20 +51,29 @@ public:
 
     // Starts a stream for the ring's run `generation`; returns at once.
     void startRun(uint64_t generation);
-    // Stops the run's sound (corked, then the stream removed) and returns how many of its frames
-    // the server played: the place to go on from. Waits.
+    // Stops the run's sound (corked, flushed, then the stream removed) and returns how many of
+    // its frames the server played: the place to go on from. Waits.
     int64_t stopRun();
     Timing timing() const;
     // Frames heard when the server was lost: the last timing, carried on by the time since.
     int64_t framesHeardAtLoss() const;
+    // The buffer the server granted the current stream, once it plays.
+    std::optional<pa_buffer_attr> grantedBuffer() const;
 
-    void dataArrived(); // from the reader thread
+    // From the reader thread, when the ring told it the output is waiting for data. Takes no
+    // lock: it only wakes the output's thread, which then fills the stream.
+    void dataArrived();
 
     // Times the server found the stream empty mid-run and played silence: each one is heard as
     // a dropout, and each is also reported on stderr.
     int underruns() const { return m_underruns; }
 
 private:
+    struct FileDescriptor
+    {
+        int fd = -1;
+        ~FileDescriptor();
+    };
     struct MainloopDeleter
     {
         void operator()(pa_threaded_mainloop* loop) const;
@@ -66,6 +86,11 @@ private:
     {
         void operator()(pa_stream* stream) const;
     };
+    struct IoEventDeleter
+    {
+        pa_mainloop_api* api; // set with the event
+        void operator()(pa_io_event* event) const { api->io_free(event); }
+    };
 
     static void onContextState(pa_context* context, void* self);
     static void onStreamState(pa_stream* stream, void* self);
@@ -73,27 +98,34 @@ private:
     static void onLatency(pa_stream* stream, void* self);
     static void onUnderflow(pa_stream* stream, void* self);
     static void onDrained(pa_stream* stream, int success, void* self);
+    static void onGrown(pa_stream* stream, int success, void* self);
     static void onDone(pa_stream* stream, int success, void* self);
+    static void onWake(pa_mainloop_api* api, pa_io_event* event, int fd, pa_io_event_flags_t flags,
+                       void* self);
 
     void createStream();
     void fill();
     void noteTiming();
     void wait(pa_operation* operation);
-    void dropStream();
-    void serverLost();
+    void serverLost(const char* what);
+    void streamFailed(const char* what);
+    const char* contextError() const;
 
     AudioRingBuffer& m_ring;
     Events m_events;
-    std::unique_ptr<pa_threaded_mainloop, MainloopDeleter> m_loop;
-    std::unique_ptr<pa_context, ContextDeleter> m_context; // all below guarded by the loop's lock
+    FileDescriptor m_wake; // the reader's wake-up for the output's thread
+    std::unique_ptr<pa_threaded_mainloop, MainloopDeleter> m_loop; // null if it could not run
+    std::unique_ptr<pa_io_event, IoEventDeleter> m_wakeEvent;      // all below guarded by the lock
+    std::unique_ptr<pa_context, ContextDeleter> m_context;
     std::unique_ptr<pa_stream, StreamDeleter> m_stream;
     bool m_connected = false;
-    uint64_t m_generation = 0; // the run the stream plays; 0 for none
+    bool m_failureLogged = false; // one warning for a lost server, not one per retry
+    uint64_t m_generation = 0;    // the run the stream plays; 0 for none
     bool m_wantStream = false;
     bool m_draining = false;
     int64_t m_written = 0; // bytes given to the stream in this run
+    bool m_grown = false;  // the stream's buffer has been asked to grow to its playing length
     int64_t m_lastHeard = 0;
     std::chrono::steady_clock::time_point m_lastHeardAt;
-    std::atomic<bool> m_starved{false};
     std::atomic<int> m_underruns{0};
 };

@@ -490,19 +490,22 @@ private slots:
 
     void truncatedDataStopsAtItsEnd()
     {
-        TestDisc disc{{{300}, {300}, {300}}};
+        // Track 2 is long enough that its middle lies beyond all the audio read ahead when the
+        // data goes (the server's buffer and the reader's ring: about 13 s).
+        TestDisc disc{{{300}, {2400}, {300}}};
+        constexpr qsizetype truncatedAt = 300 + 1200; // sectors; gone from the middle of track 2 on
         MonitorRecorder recorder;
         QVERIFY(recorder.start());
         CdAudioPlayer player;
         openDisc(player, disc.cuePath());
         player.Play();
         QTest::qWait(300);
-        QFile::resize(disc.dataPath(), qint64(450) * 2352); // gone from the middle of track 2 on
-        QVERIFY(waitForStop(player, 20));
+        QFile::resize(disc.dataPath(), qint64(truncatedAt) * 2352);
+        QVERIFY(waitForStop(player, 40));
         QCOMPARE(player.mode(), CdAudioPlayer::Mode::Stopped);
         QTest::qWait(300);
         const QByteArray heard = withoutSilentFrames(recorder.stop());
-        QVERIFY(heard.size() <= qsizetype(450) * 2352);
+        QVERIFY(heard.size() <= truncatedAt * 2352);
         QVERIFY(heard.size() >= qsizetype(300) * 2352);
         QVERIFY(discAudioFrom(heard, disc.allAudio()) >= 0);
     }

@@ -19,6 +19,8 @@ from reliability import (ABOUT, BOX_TITLE, INFO_TITLE, NEXT, OK, PAWS, PLAY, PRE
 SECTOR = 2352
 SIGNALS = [signal.SIGTERM, signal.SIGHUP, signal.SIGINT]
 SIGNAL_IDS = ["SIGTERM", "SIGHUP", "SIGINT"]
+# Longer than the sound server holds of the player's stream (5 s) with the sink's own latency.
+STALL_SECONDS = 7
 
 
 def copy_disc(folder, name="three-tracks"):
@@ -68,7 +70,8 @@ def test_data_file_taken_away_mid_play(fault, sound_left, tmp_path):
 
 
 def test_a_stalled_player_reports_its_dropout_and_plays_on():
-    # Stopped for a second mid-play, as a starved machine would hold it: the server runs dry.
+    # Stopped mid-play for longer than the seconds the server holds, as a starved machine would
+    # hold it: the server runs dry.
     with Player(DISCS / "long.cue") as player, Recorder() as recorder:
         kind, window = started(player)
         assert kind == "player"
@@ -76,7 +79,7 @@ def test_a_stalled_player_reports_its_dropout_and_plays_on():
         wait_for_sound(recorder)
         time.sleep(1)
         player.signal(signal.SIGSTOP)
-        time.sleep(1)
+        time.sleep(STALL_SECONDS)
         player.signal(signal.SIGCONT)
         wait_until(lambda: "the sound server ran out of audio (dropout 1)" in player.stderr(), START_TIMEOUT,
                    what="the dropout reported")
