@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/exception.h"
 
 Exception::Exception(const char* className, const QString& message, const void* raiseAddress)

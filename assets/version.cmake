@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The program's version record: one table, compiled into the program file and written into the
 # desktop entry and the AppStream metainfo at build time.
 set(BROLT_APP_TITLE "Temra Sound Brolt Player (CD)")

@@ -1,4 +1,5 @@
 #!/usr/bin/python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Measures the player beside its peers in one run and prints one table. Run by scripts/bench
 inside a private display and sound server; it prints figures and never fails on them.
     bench.py BUILD_DIR DISC_DIR"""

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """The test sink's monitor, recorded with the moment each piece arrived, so that any sample of
 the recording can be given the monotonic time at which it was played."""
 

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """What a process has cost so far, read from /proc: CPU time, wakeups and peak memory."""
 
 import os

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """The readout's time as the program itself reports it, against the position heard, once a
 second. The program reports on its media-player D-Bus interface (MPRIS Position, to the CD
 frame) the same device position its readout's tick shows, so a private session bus is started

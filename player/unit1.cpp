@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "player/unit1.h"
 
 #include "info/unit2.h"

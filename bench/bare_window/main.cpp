@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The floor for start-up time and memory: a Qt 6 Widgets window of the player's size with
 // nothing in it. With --label it shows one line of text, so that the font system's start-up,
 // which any window with text pays, can be told apart.

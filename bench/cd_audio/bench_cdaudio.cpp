@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Figures for the CD audio device, printed, not asserted. Run inside scripts/with-test-session:
 //   CPU time per second of audio beside paplay streaming the same PCM, wakeups per second while
 //   stopped and while playing, time from Play to the first sample the server plays, from

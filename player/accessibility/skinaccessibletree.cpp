@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "player/accessibility/skinaccessibletree.h"
 
 #include "player/timage.h"

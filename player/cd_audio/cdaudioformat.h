@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 #include <cstdint>
@@ -10,6 +11,6 @@ inline constexpr int channels = 2;
 inline constexpr int bytesPerFrame = 4;
 inline constexpr int64_t sectorsPerSecond = 75;
 inline constexpr int64_t framesPerSector = framesPerSecond / sectorsPerSecond; // 588
-inline constexpr int bytesPerSector = int(framesPerSector) * bytesPerFrame;   // 2352
+inline constexpr int bytesPerSector = int(framesPerSector) * bytesPerFrame;    // 2352
 inline constexpr int64_t bytesPerSecond = framesPerSecond * bytesPerFrame;
 } // namespace CdAudioFormat

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Installs the Debian packages in packages.txt, and in the lists named as arguments, that are
 # missing. Sourced by the scripts.
 brolt_install_packages() {

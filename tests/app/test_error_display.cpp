@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/emcideviceerror.h"
 #include "app/handlererror.h"
 #include "player/buttonkeyboard.h"

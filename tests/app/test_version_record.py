@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """The version record in the built program file, read back as a packaging tool would: the section
 .brolt_version holds the fixed part, the string table's key and every string, in order."""
 

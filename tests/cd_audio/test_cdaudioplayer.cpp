@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The CD audio device against real disc images, through the test sound server, with what the
 // server played recorded from its monitor.
 #include "app/emcideviceerror.h"

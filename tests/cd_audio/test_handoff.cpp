@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The hand-off between the reader thread and the sound server's write callback, through the real
 // reader, ring, output and test sound server, with the moments that matter forced: a drive that
 // reads only when the test lets it, and the output's hook at the point where its callback has

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The CD audio device in front of a drive that does what the test says: the cases disc images
 // cannot show.
 #include "player/cd_audio/cdaudioformat.h"

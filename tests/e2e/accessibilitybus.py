@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """The desktop's accessibility bus as a screen reader meets it: a private session bus with
 at-spi-bus-launcher on it, the program's tree read and its actions done through pyatspi."""
 

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Drives the real program as a user does: starts it, finds its windows on the X display,
 clicks and types through the X server, takes screenshots and records what the sound server
 played."""

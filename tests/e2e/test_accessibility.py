@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """The program as a screen reader meets it through the desktop's accessibility bus: the tree of
 both windows, the commands pressed through it and heard on the sound server, and the readout
 read and followed through it."""

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """The X server, spoken to directly through Xlib (ctypes): when a top-level window is mapped,
 whether a window is shown, and clicks and keys sent through XTest at a known moment, without a
 helper process in between."""

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // libFuzzer target: a cue sheet or a cdrdao .toc of any content opened as a disc, its table of
 // contents read and its tracks' first and last sectors read, as the player does at start-up and
 // in play. The first byte chooses the kind of sheet; the rest is the sheet.

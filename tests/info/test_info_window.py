@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """The information window inside the real program: closing it leaves the program running,
 closing the player window ends the program while the information window is shown, and the two
 windows are peers under the window manager."""

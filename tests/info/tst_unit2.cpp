@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The information window as a user meets it: real windows on the test display under its window
 // manager, real clicks and keys through the X server, and web pages "opened" by a stand-in
 // opener that records what it was asked to open.

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """A session of play and Quit under valgrind's memcheck: no memory error in the program's own
 code and no block it allocated left unfreed. The desktop's libraries keep caches for the
 process's lifetime; what they allocate themselves is theirs, so a report counts against the

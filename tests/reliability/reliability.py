@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """What the reliability tests share: the player's command points and how to tell what the
 program shows after start-up."""
 

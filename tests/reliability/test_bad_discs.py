@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Broken and odd disc images from the bad disc corpus, each given to the real program: either
 the start-up box with a clear message and exit code 1, or a player window whose commands do no
 harm and whose Quit ends with 0. Never a crash, never a hang."""

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Faults while the real program plays: its image's data file cut short or deleted, the
 termination signals, and a storm of clicks and keys. Afterwards the player still answers every
 command, and it ends with exit code 0."""

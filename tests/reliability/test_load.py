@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """A minute of play while other processes keep both cores busy: what the sound server played
 is the disc's audio, sample for sample, the stream never ran dry, and the program's memory
 stays put. BROLT_LOAD_SECONDS makes it longer (the benchmarks' soak plays five minutes)."""

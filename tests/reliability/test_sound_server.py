@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """The sound server killed while the real program plays, and started again: the program plays on
 to the new server, and still answers every command. The session's server is PulseAudio or
 PipeWire's pipewire-pulse (BROLT_SOUND_SERVER)."""

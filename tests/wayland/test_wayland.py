@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """The program on a Wayland desktop, in weston: with XWayland beside Wayland it runs on X11, where
 its window keeps its designed place; on Wayland alone, or when the user asks for Wayland, it runs
 natively, plays through its media-player interface, and ends with 0 on SIGTERM."""

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """A Wayland desktop for the tests: weston on its headless backend, with XWayland for X11
 programs, and a private session bus for the program's media-player interface."""
 
