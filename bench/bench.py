@@ -289,11 +289,11 @@ def main():
             f"starts after {prebuf:.0f} ms, at most {maxlength / 1000:.1f} s", "", "seconds", "")
     else:
         row("buffer the server granted", "not measured", "", "", "", "")
-    start_ratio = up["ours"] / up["bare"]
+    start_ratio = up["ours"] / up["label"]
     row(f"start-up to window mapped (median of {STARTUP_RUNS})", f"{up['ours']:.0f} ms",
         f"bare Qt window {up['bare']:.0f} ms; with one text label {up['label']:.0f} ms",
-        f"{start_ratio:.2f} x bare ({up['ours'] / up['label']:.2f} x with label)", "<= 1.25 x bare",
-        verdict(start_ratio <= 1.25))
+        f"{start_ratio:.2f} x with label ({up['ours'] / up['bare']:.2f} x bare)", "<= 1.1 x with label",
+        verdict(start_ratio <= 1.1))
     mem_ratio = ours["peak_mib"] / up["bare_peak"]
     row(f"peak memory (VmHWM after {PLAY_SECONDS} s of play)", f"{ours['peak_mib']:.1f} MiB",
         f"bare Qt window {up['bare_peak']:.1f} MiB (with label {up['label_peak']:.1f}), mpv {mpv['peak_mib']:.1f} MiB",
