@@ -152,20 +152,21 @@ void MprisService::raiseWindow()
 
 void MprisService::statusChanged()
 {
-    const QString status = playbackStatus();
-    if (status == m_toldStatus)
-        return;
-    m_toldStatus = status;
-    sendPropertiesChanged({{QStringLiteral("PlaybackStatus"), status}});
+    tell(QStringLiteral("PlaybackStatus"), playbackStatus(), m_toldStatus);
 }
 
 void MprisService::trackChanged()
 {
-    const QVariantMap now = metadata();
-    if (now == m_toldMetadata)
+    tell(QStringLiteral("Metadata"), metadata(), m_toldMetadata);
+}
+
+void MprisService::tell(const QString& property, const QVariant& now, QVariant& told)
+{
+    // A device signal may leave what the desktop shows as it was: then it hears nothing.
+    if (now == told)
         return;
-    m_toldMetadata = now;
-    sendPropertiesChanged({{QStringLiteral("Metadata"), now}});
+    told = now;
+    sendPropertiesChanged({{property, now}});
 }
 
 void MprisService::seeked(uint32_t position)

@@ -55,6 +55,7 @@ private:
     void statusChanged();
     void trackChanged();
     void seeked(uint32_t position);
+    void tell(const QString& property, const QVariant& now, QVariant& told);
     void sendPropertiesChanged(const QVariantMap& changed);
 
     TForm1* m_window;
@@ -62,6 +63,6 @@ private:
     QDBusConnection m_connection;
     QString m_busName;
     bool m_joining = false;
-    QString m_toldStatus;
-    QVariantMap m_toldMetadata;
+    QVariant m_toldStatus; // what the desktop was last told
+    QVariant m_toldMetadata;
 };

@@ -6,6 +6,7 @@
 #include "player/unit1.h"
 #include "tests/support/discimages.h"
 #include "tests/support/messageboxwatcher.h"
+#include "tests/support/watchedapplication.h"
 
 #include <QAccessible>
 #include <QSignalSpy>
@@ -113,12 +114,7 @@ private slots:
 
 int main(int argc, char** argv)
 {
-    TApplication::prepareEnvironment();
-    TApplication app(argc, argv);
-    app.setTitle(QStringLiteral("Temra Sound Brolt Player (CD)"));
-    app.setQuitOnLastWindowClosed(false);
-    TestAccessiblePress test;
-    return QTest::qExec(&test, argc, argv);
+    return runUnderWatchedApplication<TestAccessiblePress>(argc, argv);
 }
 
 #include "test_accessible_press.moc"

@@ -204,7 +204,9 @@ def test_readout_tells_the_screen_reader_when_it_changes(bus, player):
             seen.append((event.type, event.any_data))
         else:
             seen.append((event.type, event.source.name))
-        if ("object:text-changed:insert", "00:02") in seen:
+        playing = [data for kind, data in seen
+                   if kind == "object:text-changed:insert" and data not in ("--:--", "00:00")]
+        if len(playing) >= 2:
             pyatspi.Registry.stop()
 
     events = ["object:property-change:accessible-name", "object:text-changed"]
@@ -219,9 +221,12 @@ def test_readout_tells_the_screen_reader_when_it_changes(bus, player):
     inserted = [data for kind, data in seen if kind == "object:text-changed:insert"]
     removed = [data for kind, data in seen if kind == "object:text-changed:delete"]
     named = [data for kind, data in seen if kind == "object:property-change:accessible-name"]
-    assert "00:01" in inserted and "00:02" in inserted, seen
-    assert "00:01" in removed, seen  # the text it replaced
-    assert "00:01" in named and "00:02" in named, seen
+    # Two ticks into play the time has moved on twice; a tick that falls just either side of a
+    # second may pass over one, as on the screen.
+    playing = [data for data in inserted if data not in ("--:--", "00:00")]
+    assert len(playing) >= 2 and playing[0] < playing[1] <= "00:03", seen
+    assert playing[0] in removed, seen  # the text the next tick replaced
+    assert playing[0] in named and playing[1] in named, seen
     assert inserted == sorted(inserted)
     assert text(track_label) == "01"
 

@@ -672,12 +672,7 @@ private slots:
 
 int main(int argc, char** argv)
 {
-    TApplication::prepareEnvironment();
-    WatchedApplication app(argc, argv);
-    app.setTitle(QStringLiteral("Temra Sound Brolt Player (CD)"));
-    app.setQuitOnLastWindowClosed(false);
-    TestMpris test;
-    return QTest::qExec(&test, argc, argv);
+    return runUnderWatchedApplication<TestMpris>(argc, argv);
 }
 
 #include "test_mpris.moc"

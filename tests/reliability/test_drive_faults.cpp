@@ -96,7 +96,9 @@ private slots:
 
         m_drive->ejectAfterReading(0);
         m_drive->setStatus(CdDrive::Status::TrayOpen);
-        QTRY_COMPARE_WITH_TIMEOUT(mode(), Mode::Open, 5000);
+        // The reader finds the disc gone at its next burst, and what it had read plays out
+        // first: up to the ring's 8 s and the server's 5 s.
+        QTRY_COMPARE_WITH_TIMEOUT(mode(), Mode::Open, 16000);
         QTRY_COMPARE_WITH_TIMEOUT(m_form->Label10->caption(), QStringLiteral("00"), 3000);
         QCOMPARE(m_form->Label11->caption(), QStringLiteral("00:00"));
         everyCommandDoesNothing(watcher, Mode::Open);

@@ -3,6 +3,7 @@
 
 #include "app/tapplication.h"
 
+#include <QTest>
 #include <type_traits>
 
 // Errors are caught where the toolkit calls a handler, never on their way out through the
@@ -34,3 +35,15 @@ public:
 private:
     int m_escaped = 0;
 };
+
+// A test's main: the program's environment and application object, titled as the program is,
+// kept running when a test closes its last window.
+template <class TestClass> int runUnderWatchedApplication(int argc, char** argv)
+{
+    TApplication::prepareEnvironment();
+    WatchedApplication app(argc, argv);
+    app.setTitle(QStringLiteral("Temra Sound Brolt Player (CD)"));
+    app.setQuitOnLastWindowClosed(false);
+    TestClass test;
+    return QTest::qExec(&test, argc, argv);
+}

@@ -369,12 +369,7 @@ private slots:
 
 int main(int argc, char** argv)
 {
-    TApplication::prepareEnvironment();
-    WatchedApplication app(argc, argv);
-    app.setTitle(QStringLiteral("Temra Sound Brolt Player (CD)"));
-    app.setQuitOnLastWindowClosed(false);
-    TestTransport test;
-    return QTest::qExec(&test, argc, argv);
+    return runUnderWatchedApplication<TestTransport>(argc, argv);
 }
 
 #include "test_transport.moc"
