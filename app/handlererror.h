@@ -16,7 +16,7 @@ class HandlerError
 {
 public:
     // Runs the handler. Returns the error it raised, whose box is then already queued.
-    template <class Handler> static std::optional<HandlerError> run(Handler&& handler) noexcept
+    template <class Handler> static std::optional<HandlerError> run(Handler&& handler)
     {
         try {
             std::forward<Handler>(handler)();
@@ -26,6 +26,15 @@ public:
             error.showLater();
             return error;
         }
+    }
+
+    // The error being handled, its box queued; for a caller that catches by itself (called only
+    // from inside a catch block).
+    static HandlerError caught() noexcept
+    {
+        HandlerError error = current();
+        error.showLater();
+        return error;
     }
 
     const QString& className() const { return m_className; }

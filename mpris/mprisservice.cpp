@@ -104,17 +104,23 @@ qlonglong MprisService::position() const
 
 void MprisService::run(const QDBusMessage& call, void (TForm1::*handler)(QObject*), QObject* sender)
 {
-    runOnDevice(call, [this, handler, sender] { (m_window->*handler)(sender); });
+    try {
+        (m_window->*handler)(sender);
+    } catch (...) {
+        answerWithError(call, HandlerError::caught());
+    }
 }
 
 void MprisService::seek(const QDBusMessage& call, qlonglong offset)
 {
-    runOnDevice(call, [this, offset] {
+    try {
         CdAudioPlayer* device = m_window->MediaPlayer1;
         const Tmsf now = Tmsf::fromValue(device->Position());
         device->Seek(now.track,
                      TrackMetadata::framesIn(TrackMetadata::microsecondsIntoTrack(now) + offset));
-    });
+    } catch (...) {
+        answerWithError(call, HandlerError::caught());
+    }
 }
 
 void MprisService::setPosition(const QDBusMessage& call, const QDBusObjectPath& track,
@@ -125,20 +131,20 @@ void MprisService::setPosition(const QDBusMessage& call, const QDBusObjectPath& 
     if (track != shown.value(QStringLiteral("mpris:trackid")).value<QDBusObjectPath>() ||
         position < 0 || position > shown.value(QStringLiteral("mpris:length")).toLongLong())
         return;
-    runOnDevice(call, [this, position] {
+    try {
         CdAudioPlayer* device = m_window->MediaPlayer1;
         device->Seek(Tmsf::fromValue(device->Position()).track, TrackMetadata::framesIn(position));
-    });
+    } catch (...) {
+        answerWithError(call, HandlerError::caught());
+    }
 }
 
-void MprisService::runOnDevice(const QDBusMessage& call, const std::function<void()>& command)
+void MprisService::answerWithError(const QDBusMessage& call, const HandlerError& error)
 {
-    // The caller is answered with the error; the error box comes as for a click's error.
-    if (const auto error = HandlerError::run(command)) {
-        call.setDelayedReply(true);
-        m_connection.send(call.createErrorReply(
-            QStringLiteral("io.example.zbq.BroltPlayer.") + error->className(), error->message()));
-    }
+    // The caller is answered with the error; its box is queued as for a click's error.
+    call.setDelayedReply(true);
+    m_connection.send(call.createErrorReply(
+        QStringLiteral("io.example.zbq.BroltPlayer.") + error.className(), error.message()));
 }
 
 void MprisService::raiseWindow()

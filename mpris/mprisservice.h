@@ -9,6 +9,7 @@
 #include <functional>
 
 class MprisPlayerAdaptor;
+class HandlerError;
 class TForm1;
 
 // The player on the desktop's session bus as an MPRIS2 media player, so that media keys and the
@@ -50,7 +51,7 @@ protected:
 
 private:
     void join();
-    void runOnDevice(const QDBusMessage& call, const std::function<void()>& command);
+    void answerWithError(const QDBusMessage& call, const HandlerError& error);
     // Tell the desktop what the device says has changed, when it differs from what it was told.
     void statusChanged();
     void trackChanged();
