@@ -16,15 +16,13 @@ class HandlerError
 {
 public:
     // Runs the handler. Returns the error it raised, whose box is then already queued.
-    template <class Handler> static std::optional<HandlerError> run(Handler&& handler)
+    template <class Handler> static std::optional<HandlerError> run(Handler&& handler) noexcept
     {
         try {
             std::forward<Handler>(handler)();
             return std::nullopt;
         } catch (...) {
-            HandlerError error = current();
-            error.showLater();
-            return error;
+            return caught();
         }
     }
 
