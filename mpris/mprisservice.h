@@ -6,7 +6,6 @@
 #include <QDBusObjectPath>
 #include <QObject>
 #include <QVariantMap>
-#include <functional>
 
 class MprisPlayerAdaptor;
 class HandlerError;
