@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "app/exception.h"
 #include "app/platformarguments.h"
 #include "app/startupfailure.h"
 #include "app/tapplication.h"
+#include "base/exception.h"
 
 int main(int, char* argv[])
 {

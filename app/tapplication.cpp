@@ -1,11 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/tapplication.h"
 
+#include "app/errordisplay.h"
 #include "app/terminationsignals.h"
+#include "base/handlererror.h"
 #include "info/unit2.h"
 #include "mpris/mprisservice.h"
-#include "player/accessibility/skinaccessibility.h"
 #include "player/unit1.h"
+#include "skin/skinaccessibility.h"
 
 #include <QIcon>
 
@@ -41,10 +43,17 @@ void TApplication::setTitle(const QString& title)
     m_title = title;
 }
 
-template <class Form> static void createForm(std::unique_ptr<Form>& owner, Form*& variable)
+void TApplication::customEvent(QEvent* event)
+{
+    if (event->type() == HandlerError::ShowRequest::eventType)
+        ErrorDisplay::show(m_title, static_cast<HandlerError::ShowRequest*>(event)->message());
+}
+
+template <class Form, class... Args>
+static void createForm(std::unique_ptr<Form>& owner, Form*& variable, Args... args)
 {
     try {
-        owner = std::make_unique<Form>();
+        owner = std::make_unique<Form>(args...);
     } catch (...) {
         variable = nullptr;
         throw;
@@ -54,7 +63,7 @@ template <class Form> static void createForm(std::unique_ptr<Form>& owner, Form*
 void TApplication::CreateForms()
 {
     createForm(m_form1, Form1);
-    createForm(m_form2, Form2);
+    createForm(m_form2, Form2, static_cast<QWidget*>(m_form1.get()));
     // Only the player window ends the program when it closes.
     m_form2->setAttribute(Qt::WA_QuitOnClose, false);
     // The desktop's media keys and media controls reach the player window's commands too.

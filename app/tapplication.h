@@ -35,6 +35,10 @@ public:
     // Hides the windows and destroys them, the information window first.
     void cleanup();
 
+protected:
+    // Shows the boxes of errors that escaped a handler, under the title.
+    void customEvent(QEvent* event) override;
+
 private:
     QString m_title;
     std::unique_ptr<TForm1> m_form1;

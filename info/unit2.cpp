@@ -3,10 +3,9 @@
 
 #include "info/gotoweb.h"
 #include "info/windowmanagerrequests.h"
-#include "player/timage.h"
-#include "player/tlabel.h"
-#include "player/unit1.h"
-#include "player/windowbuilder.h"
+#include "skin/timage.h"
+#include "skin/tlabel.h"
+#include "skin/windowbuilder.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -54,7 +53,7 @@ WindowDescription TForm2::description()
     return d;
 }
 
-TForm2::TForm2()
+TForm2::TForm2(QWidget* playerWindow) : m_playerWindow(playerWindow)
 {
     Form2 = this;
     const WindowDescription layout = description();
@@ -66,8 +65,8 @@ TForm2::TForm2()
                            [this](QWidget*, QWidget* now) { noteFocus(now); });
     // A peer of the player window, not its transient: either may lie above the other. It leaves
     // the screen and comes back with the player window all the same.
-    if (Form1 != nullptr)
-        Form1->installEventFilter(this);
+    if (m_playerWindow != nullptr)
+        m_playerWindow->installEventFilter(this);
     if (layout.window.visible)
         show();
 }
@@ -106,7 +105,7 @@ void TForm2::setVisible(bool visible)
 
 bool TForm2::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == Form1 && event->type() == QEvent::WindowStateChange)
+    if (watched == m_playerWindow && event->type() == QEvent::WindowStateChange)
         followPlayerWindow();
     return QWidget::eventFilter(watched, event);
 }
@@ -115,7 +114,7 @@ void TForm2::followPlayerWindow()
 {
     // Withdrawn and shown again rather than minimised and restored from here: Qt loses track of
     // a window's minimising after it has minimised and restored the window itself.
-    if (Form1->isMinimized()) {
+    if (m_playerWindow->isMinimized()) {
         if (isVisible() && !isMinimized()) {
             m_hiddenWithPlayer = true;
             QWidget::setVisible(false);

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "player/windowdescription.h"
+#include "skin/windowdescription.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -21,7 +21,8 @@ class TForm2 : public QWidget
     Q_OBJECT
 
 public:
-    TForm2();
+    // Follows `playerWindow` off the screen and back (minimised, restored) when there is one.
+    explicit TForm2(QWidget* playerWindow = nullptr);
     ~TForm2() override;
 
     TImage* Image1 = nullptr;
@@ -67,6 +68,7 @@ private:
     // The button that gets the focus when the window becomes active.
     QPointer<QPushButton> m_focusedButton;
     QMetaObject::Connection m_focusWatch;
+    QPointer<QWidget> m_playerWindow;
     bool m_hiddenWithPlayer = false;
 };
 

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "mpris/mprisservice.h"
 
-#include "app/handlererror.h"
+#include "base/handlererror.h"
 #include "mpris/mprisplayeradaptor.h"
 #include "mpris/mprisrootadaptor.h"
 #include "mpris/trackmetadata.h"

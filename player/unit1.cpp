@@ -5,9 +5,9 @@
 #include "player/cd_audio/cdaudioplayer.h"
 #include "player/cd_audio/cddrive.h"
 #include "player/cd_audio/tmsf.h"
-#include "player/timage.h"
-#include "player/tlabel.h"
-#include "player/windowbuilder.h"
+#include "skin/timage.h"
+#include "skin/tlabel.h"
+#include "skin/windowbuilder.h"
 
 #include <QPushButton>
 #include <QTimer>

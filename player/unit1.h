@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "player/windowdescription.h"
+#include "skin/windowdescription.h"
 
 #include <QWidget>
 #include <memory>

@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "player/cd_audio/cdaudioplayer.h"
 
-#include "app/emcideviceerror.h"
 #include "player/cd_audio/audioringbuffer.h"
 #include "player/cd_audio/cdaudioformat.h"
 #include "player/cd_audio/cdiodrive.h"
 #include "player/cd_audio/discreader.h"
+#include "player/cd_audio/emcideviceerror.h"
 #include "player/cd_audio/playbackclock.h"
 #include "player/cd_audio/pulseoutput.h"
 #include "player/cd_audio/tmsf.h"

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/tapplication.h"
 #include "player/cd_audio/cdaudioplayer.h"
-#include "player/timage.h"
-#include "player/tlabel.h"
 #include "player/unit1.h"
+#include "skin/timage.h"
+#include "skin/tlabel.h"
 #include "tests/support/discimages.h"
 #include "tests/support/messageboxwatcher.h"
 #include "tests/support/watchedapplication.h"

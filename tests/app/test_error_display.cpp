@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "app/emcideviceerror.h"
-#include "app/handlererror.h"
-#include "player/buttonkeyboard.h"
+#include "base/handlererror.h"
+#include "player/cd_audio/emcideviceerror.h"
+#include "skin/buttonkeyboard.h"
 #include "tests/support/messageboxwatcher.h"
 #include "tests/support/watchedapplication.h"
 #include "tests/support/xinput.h"

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "app/emcideviceerror.h"
 #include "app/errordisplay.h"
 #include "app/startupfailure.h"
+#include "player/cd_audio/emcideviceerror.h"
 
 #include <QApplication>
 #include <QMessageBox>

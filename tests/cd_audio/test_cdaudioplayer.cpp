@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The CD audio device against real disc images, through the test sound server, with what the
 // server played recorded from its monitor.
-#include "app/emcideviceerror.h"
 #include "player/cd_audio/cdaudioplayer.h"
 #include "player/cd_audio/cdtext.h"
+#include "player/cd_audio/emcideviceerror.h"
 #include "tests/cd_audio/testdisc.h"
 #include "tests/support/monitorrecorder.h"
 
@@ -27,7 +27,7 @@ int trackOf(uint32_t position)
     return int(position & 0xff);
 }
 // PipeWire 0.3.65 now and then puts half a graph cycle of silence in place of a stream's audio
-// and plays on after it (see README, "Desktops"): the longest recordings here meet it in about one
+// and plays on after it (see docs/desktops.md): the longest recordings here meet it in about one
 // run of three, so on PipeWire they are not held to be bit-identical; the shorter ones still are.
 bool losesHalfCycles()
 {

@@ -2,11 +2,12 @@
 // The information window as a user meets it: real windows on the test display under its window
 // manager, real clicks and keys through the X server, and web pages "opened" by a stand-in
 // opener that records what it was asked to open.
+#include "app/tapplication.h"
 #include "info/gotoweb.h"
 #include "info/unit2.h"
-#include "player/timage.h"
-#include "player/tlabel.h"
 #include "player/unit1.h"
+#include "skin/timage.h"
+#include "skin/tlabel.h"
 #include "tests/support/discimages.h"
 #include "tests/support/stderrcapture.h"
 #include "tests/support/xinput.h"
@@ -204,7 +205,7 @@ private slots:
         qputenv("PATH", QFile::encodeName(m_withOpener));
 
         m_form1 = std::make_unique<TForm1>();
-        m_form2 = std::make_unique<TForm2>();
+        m_form2 = std::make_unique<TForm2>(m_form1.get());
         QCOMPARE(Form1, m_form1.get());
         QCOMPARE(Form2, m_form2.get());
         QVERIFY(QTest::qWaitForWindowExposed(m_form1.get()));
@@ -642,7 +643,7 @@ int main(int argc, char* argv[])
 {
     // As the program does: the windows scale themselves, Qt does not.
     qputenv("QT_ENABLE_HIGHDPI_SCALING", "0");
-    QApplication app(argc, argv);
+    TApplication app(argc, argv);
     TestInformationWindow test;
     return QTest::qExec(&test, argc, argv);
 }

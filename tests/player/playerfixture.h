@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "app/tapplication.h"
 #include "info/unit2.h"
 #include "player/unit1.h"
 
@@ -43,7 +44,7 @@ public:
     void open()
     {
         form1 = std::make_unique<TForm1>();
-        form2 = std::make_unique<TForm2>();
+        form2 = std::make_unique<TForm2>(form1.get());
     }
     void close()
     {
@@ -63,7 +64,7 @@ private:
     int main(int argc, char** argv)                                                                \
     {                                                                                              \
         qputenv("QT_ENABLE_HIGHDPI_SCALING", "0");                                                 \
-        QApplication app(argc, argv);                                                              \
+        TApplication app(argc, argv);                                                              \
         app.setQuitOnLastWindowClosed(false);                                                      \
         TestClass test;                                                                            \
         return QTest::qExec(&test, argc, argv);                                                    \

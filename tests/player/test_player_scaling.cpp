@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "player/layoutscaling.h"
-#include "player/timage.h"
-#include "player/tlabel.h"
+#include "skin/layoutscaling.h"
+#include "skin/timage.h"
+#include "skin/tlabel.h"
 #include "tests/player/playerfixture.h"
 
 #include <QFontMetrics>

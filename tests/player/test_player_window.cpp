@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "player/cd_audio/cdaudioplayer.h"
-#include "player/tgraphiccontrol.h"
-#include "player/timage.h"
-#include "player/tlabel.h"
+#include "skin/tgraphiccontrol.h"
+#include "skin/timage.h"
+#include "skin/tlabel.h"
 #include "tests/player/playerfixture.h"
 #include "tests/support/xinput.h"
 

@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include "app/tapplication.h"
 #include "player/cd_audio/cdaudioplayer.h"
-#include "player/timage.h"
-#include "player/tlabel.h"
 #include "player/unit1.h"
+#include "skin/timage.h"
+#include "skin/tlabel.h"
 #include "tests/cd_audio/scripteddrive.h"
 #include "tests/support/messageboxwatcher.h"
 #include "tests/support/monitorrecorder.h"
@@ -124,7 +125,7 @@ private slots:
 int main(int argc, char** argv)
 {
     qputenv("QT_ENABLE_HIGHDPI_SCALING", "0");
-    QApplication app(argc, argv);
+    TApplication app(argc, argv);
     app.setQuitOnLastWindowClosed(false);
     TestDriveFaults test;
     return QTest::qExec(&test, argc, argv);

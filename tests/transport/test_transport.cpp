@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "info/unit2.h"
 #include "player/cd_audio/cdaudioplayer.h"
-#include "player/tlabel.h"
 #include "player/unit1.h"
+#include "skin/tlabel.h"
 #include "tests/support/discimages.h"
 #include "tests/support/messageboxwatcher.h"
 #include "tests/support/monitorrecorder.h"
@@ -118,7 +118,7 @@ private slots:
     void initTestCase()
     {
         QVERIFY2(!DiscImages::directory().isEmpty(), "BROLT_DISCS names the generated images");
-        m_form2 = std::make_unique<TForm2>();
+        m_form2 = std::make_unique<TForm2>(m_form1.get());
     }
 
     void cleanup()

@@ -1,0 +1,15 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include "base/exception.h"
+
+// Raised by the CD audio device: a failed open, or a command while the device is not open.
+class EMCIDeviceError : public Exception
+{
+public:
+    // Not inlined, so that the return address is the code that raised the error.
+    [[gnu::noinline]] explicit EMCIDeviceError(const QString& message)
+        : Exception("EMCIDeviceError", message, __builtin_return_address(0))
+    {
+    }
+};
