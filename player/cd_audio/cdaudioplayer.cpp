@@ -2,8 +2,8 @@
 #include "player/cd_audio/cdaudioplayer.h"
 
 #include "player/cd_audio/audioringbuffer.h"
+#include "player/cd_audio/autodrive.h"
 #include "player/cd_audio/cdaudioformat.h"
-#include "player/cd_audio/cdiodrive.h"
 #include "player/cd_audio/discreader.h"
 #include "player/cd_audio/emcideviceerror.h"
 #include "player/cd_audio/playbackclock.h"
@@ -49,7 +49,7 @@ private:
     Mode m_modeBefore;
 };
 
-CdAudioPlayer::CdAudioPlayer(QObject* parent) : CdAudioPlayer(std::make_unique<CdioDrive>(), parent)
+CdAudioPlayer::CdAudioPlayer(QObject* parent) : CdAudioPlayer(std::make_unique<AutoDrive>(), parent)
 {
 }
 

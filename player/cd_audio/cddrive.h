@@ -5,7 +5,8 @@
 
 #include <QString>
 
-// A CD drive (or a disc image standing for one) as the engine uses it. The real one is CdioDrive;
+// A CD drive (or a disc image standing for one) as the engine uses it: CdioDrive, or CueImageDrive
+// for sheets over audio files, chosen by AutoDrive;
 // tests put a scripted drive behind the same interface for what images cannot show.
 //
 // open, close, checkMediaChanged, status and toc are called on the user-interface thread;

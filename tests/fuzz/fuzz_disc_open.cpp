@@ -1,8 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// libFuzzer target: a cue sheet or a cdrdao .toc of any content opened as a disc, its table of
-// contents read and its tracks' first and last sectors read, as the player does at start-up and
-// in play. The first byte chooses the kind of sheet; the rest is the sheet.
-#include "player/cd_audio/cdiodrive.h"
+// libFuzzer target: a cue sheet or a cdrdao .toc of any content opened as a disc, by the drive
+// the player chooses for it, its table of contents read and its tracks' first and last sectors
+// read, as the player does at start-up and in play. The first byte chooses the kind of sheet; the
+// rest is the sheet. The sheets may name raw data files and FLAC and WAVE files of CD audio (and
+// a mono one) in the folder.
+#include "player/cd_audio/autodrive.h"
 
 #include <QByteArray>
 #include <QDir>
@@ -10,6 +12,7 @@
 #include <QTemporaryDir>
 #include <cstdint>
 #include <cstdlib>
+#include <sndfile.h>
 #include <vector>
 
 namespace {
@@ -26,6 +29,29 @@ QString folder()
             QFile f(dir.filePath(QString::fromLatin1(name)));
             if (!f.open(QIODevice::WriteOnly) || f.write(audio) != audio.size())
                 std::abort();
+        }
+        const struct
+        {
+            const char* name;
+            int format;
+            int channels;
+        } files[] = {{"disc.flac", SF_FORMAT_FLAC, 2},
+                     {"good.flac", SF_FORMAT_FLAC, 2},
+                     {"disc.wav", SF_FORMAT_WAV, 2},
+                     {"mono.wav", SF_FORMAT_WAV, 1}};
+        for (const auto& file : files) {
+            SF_INFO info{};
+            info.samplerate = 44100;
+            info.channels = file.channels;
+            info.format = file.format | SF_FORMAT_PCM_16;
+            SNDFILE* out =
+                sf_open(QFile::encodeName(dir.filePath(QString::fromLatin1(file.name))).constData(),
+                        SFM_WRITE, &info);
+            if (!out)
+                std::abort();
+            const sf_count_t frames = audio.size() / 2 / file.channels;
+            sf_writef_short(out, reinterpret_cast<const short*>(audio.constData()), frames);
+            sf_close(out);
         }
         return true;
     }();
@@ -46,7 +72,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             std::abort();
         sheet.write(reinterpret_cast<const char*>(data + 1), qint64(size - 1));
     }
-    CdioDrive drive;
+    AutoDrive drive;
     if (drive.open(path).isEmpty() && drive.status() == CdDrive::Status::Ready) {
         const DiscToc toc = drive.toc();
         std::vector<char> buffer(4 * 2352);

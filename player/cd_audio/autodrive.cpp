@@ -1,0 +1,62 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "player/cd_audio/autodrive.h"
+
+#include "player/cd_audio/cuesheet.h"
+
+#include <QFileInfo>
+
+bool AutoDrive::isForSheetReader(const QString& deviceName)
+{
+    const QFileInfo info(deviceName);
+    if (!info.isFile() || info.suffix().compare(QLatin1String("cue"), Qt::CaseInsensitive) != 0)
+        return false;
+    // A sheet over one BINARY file stays with libcdio, which has always read those.
+    const std::vector<CueSheet::FileLine> lines = CueSheet::fileLines(deviceName);
+    for (const CueSheet::FileLine& line : lines) {
+        if (line.kind != CueSheet::FileKind::Binary || line.name != lines.front().name)
+            return true;
+    }
+    return false;
+}
+
+QString AutoDrive::open(const QString& deviceName)
+{
+    m_chosen->close();
+    m_chosen = isForSheetReader(deviceName) ? static_cast<CdDrive*>(&m_sheet) : &m_cdio;
+    return m_chosen->open(deviceName);
+}
+
+void AutoDrive::close()
+{
+    m_chosen->close();
+}
+
+bool AutoDrive::checkMediaChanged()
+{
+    return m_chosen->checkMediaChanged();
+}
+
+CdDrive::Status AutoDrive::status() const
+{
+    return m_chosen->status();
+}
+
+DiscToc AutoDrive::toc() const
+{
+    return m_chosen->toc();
+}
+
+bool AutoDrive::resume()
+{
+    return m_chosen->resume();
+}
+
+void AutoDrive::startReading(int lsn)
+{
+    m_chosen->startReading(lsn);
+}
+
+CdDrive::ReadResult AutoDrive::read(int lsn, int sectors, char* dest)
+{
+    return m_chosen->read(lsn, sectors, dest);
+}

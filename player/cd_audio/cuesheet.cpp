@@ -1,0 +1,133 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "player/cd_audio/cuesheet.h"
+
+#include "player/cd_audio/cdtext.h"
+#include "player/cd_audio/cuedatalink.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <libcue.h>
+#include <memory>
+
+namespace {
+constexpr qint64 maxSheetBytes = 4 * 1024 * 1024; // far beyond any real sheet
+
+struct CdDelete
+{
+    void operator()(Cd* cd) const { cd_delete(cd); }
+};
+
+QString text(Cdtext* cdtext, Pti field)
+{
+    return CdText::field(cdtext ? cdtext_get(field, cdtext) : nullptr);
+}
+
+// libcue reads a FILE line's kind but keeps none of it; this reads the kind from the line itself.
+CueSheet::FileKind kindOf(const QString& word)
+{
+    if (word.compare(QLatin1String("BINARY"), Qt::CaseInsensitive) == 0)
+        return CueSheet::FileKind::Binary;
+    if (word.compare(QLatin1String("MOTOROLA"), Qt::CaseInsensitive) == 0)
+        return CueSheet::FileKind::Motorola;
+    // WAVE, FLAC, AIFF, MP3 or a word of the ripper's own: the decoder says what it holds.
+    return CueSheet::FileKind::Audio;
+}
+
+std::optional<CueSheet::FileLine> fileLine(const QString& line)
+{
+    if (!line.startsWith(QLatin1String("FILE"), Qt::CaseInsensitive) || line.size() < 5 ||
+        !line.at(4).isSpace())
+        return std::nullopt;
+    const QString rest = line.mid(5).trimmed();
+    CueSheet::FileLine entry;
+    QString after;
+    if (rest.startsWith(QLatin1Char('"'))) {
+        const qsizetype close = rest.indexOf(QLatin1Char('"'), 1);
+        entry.name = close > 0 ? rest.mid(1, close - 1) : rest.mid(1);
+        after = close > 0 ? rest.mid(close + 1).trimmed() : QString();
+    } else {
+        const qsizetype space = rest.indexOf(QLatin1Char(' '));
+        entry.name = space > 0 ? rest.left(space) : rest;
+        after = space > 0 ? rest.mid(space + 1).trimmed() : QString();
+    }
+    entry.kind = kindOf(after.section(QLatin1Char(' '), -1));
+    return entry;
+}
+} // namespace
+
+std::vector<CueSheet::FileLine> CueSheet::fileLines(const QString& path)
+{
+    std::vector<FileLine> lines;
+    QFile sheet(path);
+    if (!sheet.open(QIODevice::ReadOnly))
+        return lines;
+    for (const QByteArray& raw : sheet.read(maxSheetBytes).split('\n')) {
+        if (auto entry = fileLine(QString::fromUtf8(raw).trimmed()))
+            lines.push_back(*entry);
+    }
+    return lines;
+}
+
+std::optional<CueSheet> CueSheet::read(const QString& path, QString* error)
+{
+    const auto fail = [&](const QString& why) {
+        *error = QStringLiteral("%1: %2").arg(path, why);
+        return std::nullopt;
+    };
+    // libcue keeps 99 tracks and writes the hundredth over the last.
+    if (CueDataLink::trackEntriesOf(path) > CueDataLink::maxTracks)
+        return fail(QStringLiteral("more than %1 tracks").arg(CueDataLink::maxTracks));
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return fail(file.errorString());
+    const QByteArray bytes = file.read(maxSheetBytes);
+    const std::unique_ptr<Cd, CdDelete> cd(cue_parse_string(bytes.constData()));
+    if (!cd || cd_get_ntrack(cd.get()) < 1)
+        return fail(QStringLiteral("not a cue sheet with tracks"));
+
+    const std::vector<FileLine> lines = fileLines(path);
+    const QDir folder = QFileInfo(path).dir();
+    CueSheet sheet;
+    sheet.title = text(cd_get_cdtext(cd.get()), PTI_TITLE);
+    sheet.performer = text(cd_get_cdtext(cd.get()), PTI_PERFORMER);
+    for (int n = 1; n <= cd_get_ntrack(cd.get()); ++n) {
+        const ::Track* t = cd_get_track(cd.get(), n);
+        const char* name = t ? track_get_filename(t) : nullptr;
+        if (!name || !*name)
+            return fail(QStringLiteral("track %1 has no file").arg(n));
+        const QString fileName = QString::fromUtf8(name);
+        if (sheet.files.empty() || sheet.files.back().name != fileName) {
+            File f;
+            f.name = fileName;
+            // Relative to the sheet's own folder; "../" and absolute names are the user's own.
+            f.path = QFileInfo(fileName).isAbsolute() ? fileName : folder.filePath(fileName);
+            auto line = std::find_if(lines.begin(), lines.end(),
+                                     [&](const FileLine& l) { return l.name == fileName; });
+            if (line == lines.end())
+                return fail(QStringLiteral("cannot tell what kind of file %1 is").arg(fileName));
+            f.kind = line->kind;
+            sheet.files.push_back(f);
+        }
+        Track track;
+        track.file = int(sheet.files.size()) - 1;
+        track.index1 = track_get_index(t, 1);
+        track.index0 = track_get_index(t, 0);
+        if (track.index1 < 0)
+            return fail(QStringLiteral("track %1 has no INDEX 01").arg(n));
+        track.length = track_get_length(t);
+        // libcue puts an INDEX 00 gap and PREGAP's silence in one field; only the latter is
+        // missing from the files.
+        if (track.index0 < 0)
+            track.pregap = std::max(0L, track_get_zero_pre(t));
+        track.postgap = std::max(0L, track_get_zero_post(t));
+        const TrackMode mode = track_get_mode(t);
+        track.audio = mode == MODE_AUDIO;
+        track.rawSectors = mode == MODE_AUDIO || mode == MODE_MODE1_RAW || mode == MODE_MODE2_RAW;
+        track.preEmphasis = track_is_set_flag(t, FLAG_PRE_EMPHASIS) != 0;
+        track.title = text(track_get_cdtext(t), PTI_TITLE);
+        track.performer = text(track_get_cdtext(t), PTI_PERFORMER);
+        sheet.tracks.push_back(track);
+    }
+    return sheet;
+}

@@ -1,0 +1,58 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <QString>
+#include <optional>
+#include <vector>
+
+// A cue sheet as rippers write them, read with libcue: the files it names with their kinds, and
+// its tracks with their indexes, gaps, flags and CD-Text. Positions are in sectors (1/75 s)
+// counted from the start of the track's file. The sheet is outside input: file names are
+// resolved against the sheet's folder and nothing in it is trusted to be sane.
+class CueSheet
+{
+public:
+    enum class FileKind
+    {
+        Binary,   // raw 16-bit little-endian stereo sectors
+        Motorola, // the same, big-endian
+        Audio     // an audio file (WAVE, FLAC, AIFF, ...): decoded, never read as raw samples
+    };
+    struct FileLine
+    {
+        QString name;
+        FileKind kind = FileKind::Binary;
+    };
+    struct File
+    {
+        QString name; // as the sheet writes it
+        QString path; // resolved against the sheet's folder
+        FileKind kind = FileKind::Binary;
+    };
+    struct Track
+    {
+        int file = 0;     // index into files
+        long index0 = -1; // INDEX 00 in its file, -1 if none
+        long index1 = 0;  // INDEX 01 in its file
+        long length = -1; // up to the next track's first index in the same file; -1: file's end
+        long pregap = 0;  // PREGAP: silence before INDEX 01 that no file holds
+        long postgap = 0; // POSTGAP: silence after the track
+        bool audio = true;
+        bool rawSectors = true; // 2352 bytes a sector in its file
+        bool preEmphasis = false;
+        QString title;
+        QString performer;
+    };
+
+    std::vector<File> files;
+    std::vector<Track> tracks;
+    QString title;
+    QString performer;
+
+    // The sheet at `path`; empty, with `error` set, when it cannot be read as a disc.
+    static std::optional<CueSheet> read(const QString& path, QString* error);
+
+    // The FILE lines of the sheet at `path`, in order, with the kind each names; read without
+    // libcue, to choose a reader before parsing.
+    static std::vector<FileLine> fileLines(const QString& path);
+};

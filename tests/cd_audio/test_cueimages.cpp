@@ -1,0 +1,285 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Cue sheets over FLAC, WAVE and big-endian raw files, as rippers write them, through the CD audio
+// device and the test sound server, with what the server played recorded from its monitor; and
+// broken ones, which are refused with a message naming the file or play only what they hold.
+#include "player/cd_audio/cdaudioplayer.h"
+#include "player/cd_audio/emcideviceerror.h"
+#include "tests/support/monitorrecorder.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTest>
+
+namespace {
+constexpr qsizetype sectorBytes = 2352;
+constexpr qsizetype frameBytes = 4;
+// Around a stream's start the server rewinds the sink and its monitor loses a few milliseconds.
+constexpr qsizetype monitorLossAtStart = 44100 * 30 / 1000;
+
+int trackOf(uint32_t position)
+{
+    return int(position & 0xff);
+}
+int millisOf(uint32_t position)
+{
+    return int(((position >> 8 & 0xff) * 60 + (position >> 16 & 0xff)) * 1000 +
+               (position >> 24) * 1000 / 75);
+}
+bool losesHalfCycles()
+{
+    return qEnvironmentVariable("BROLT_SOUND_SERVER") == QLatin1String("pipewire");
+}
+bool silentAt(const QByteArray& pcm, qsizetype at)
+{
+    return !pcm[at] && !pcm[at + 1] && !pcm[at + 2] && !pcm[at + 3];
+}
+QByteArray withoutSilentFrames(const QByteArray& pcm)
+{
+    QByteArray out;
+    for (qsizetype i = 0; i + frameBytes <= pcm.size(); i += frameBytes) {
+        if (!silentAt(pcm, i))
+            out.append(pcm.constData() + i, frameBytes);
+    }
+    return out;
+}
+// The stretches of sound in a recording, each as the frames of `audio` it played, [first, end);
+// a stretch that is not `audio` sample for sample is {-1, -1}.
+std::vector<std::pair<qsizetype, qsizetype>> heardStretches(const QByteArray& raw,
+                                                            const QByteArray& audio)
+{
+    std::vector<std::pair<qsizetype, qsizetype>> stretches;
+    for (qsizetype i = 0; i + frameBytes <= raw.size();) {
+        if (silentAt(raw, i)) {
+            i += frameBytes;
+            continue;
+        }
+        qsizetype end = i;
+        while (end + frameBytes <= raw.size() && !silentAt(raw, end))
+            end += frameBytes;
+        const QByteArray stretch = raw.mid(i, end - i);
+        const qsizetype at =
+            stretch.size() >= 64 ? MonitorRecorder::findFrames(audio, stretch.left(64)) : -1;
+        if (at >= 0 && audio.mid(at, stretch.size()) == stretch)
+            stretches.emplace_back(at / frameBytes, (at + stretch.size()) / frameBytes);
+        else
+            stretches.emplace_back(-1, -1);
+        i = end;
+    }
+    return stretches;
+}
+QJsonObject manifest(const char* variable, const char* name)
+{
+    QFile file(QDir(qEnvironmentVariable(variable)).filePath(QLatin1String(name)));
+    return file.open(QIODevice::ReadOnly) ? QJsonDocument::fromJson(file.readAll()).object()
+                                          : QJsonObject();
+}
+QString ripped(const QString& name)
+{
+    return QDir(qEnvironmentVariable("BROLT_RIPPED_DISCS")).filePath(name);
+}
+QString bad(const QString& name)
+{
+    return QDir(qEnvironmentVariable("BROLT_BAD_DISCS")).filePath(name);
+}
+QByteArray contents(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+bool waitForStop(CdAudioPlayer& player, int seconds)
+{
+    return QTest::qWaitFor([&] { return player.mode() != CdAudioPlayer::Mode::Playing; },
+                           seconds * 1000);
+}
+} // namespace
+
+class TestCueImages : public QObject
+{
+    Q_OBJECT
+
+    QJsonObject m_discs;
+
+    void discRows()
+    {
+        QTest::addColumn<QString>("name");
+        for (const QString& name : m_discs.keys())
+            QTest::newRow(qPrintable(name)) << name;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        m_discs = manifest("BROLT_RIPPED_DISCS", "ripped-discs.json");
+        QVERIFY2(m_discs.size() >= 5, "BROLT_RIPPED_DISCS names no folder with the ripped discs");
+        QVERIFY(!manifest("BROLT_BAD_DISCS", "bad-discs.json").isEmpty());
+        // A fresh null sink starts out far ahead of real time; wait until it has settled.
+        QVERIFY(QTest::qWaitFor(
+            [] {
+                QProcess pactl;
+                pactl.start(QStringLiteral("pactl"),
+                            {QStringLiteral("list"), QStringLiteral("sinks")});
+                pactl.waitForFinished();
+                const QRegularExpressionMatch m =
+                    QRegularExpression(QStringLiteral("Latency: (\\d+) usec"))
+                        .match(QString::fromUtf8(pactl.readAll()));
+                return m.hasMatch() && m.captured(1).toLongLong() < 100000;
+            },
+            15000));
+    }
+
+    void tableOfContents_data() { discRows(); }
+    void tableOfContents()
+    {
+        QFETCH(QString, name);
+        const QJsonObject disc = m_discs.value(name).toObject();
+        CdAudioPlayer player;
+        player.setDeviceName(ripped(disc.value(QLatin1String("cue")).toString()));
+        player.Open();
+        QCOMPARE(player.mode(), CdAudioPlayer::Mode::Stopped);
+        const DiscToc toc = player.toc();
+        const QJsonArray tracks = disc.value(QLatin1String("tracks")).toArray();
+        QCOMPARE(player.trackCount(), int(tracks.size()));
+        QCOMPARE(toc.leadOutLsn, disc.value(QLatin1String("leadout")).toInt());
+        QCOMPARE(toc.title, disc.value(QLatin1String("title")).toString());
+        QCOMPARE(toc.performer, disc.value(QLatin1String("performer")).toString());
+        for (qsizetype i = 0; i < tracks.size(); ++i) {
+            const QJsonObject t = tracks.at(i).toObject();
+            const DiscToc::Track& got = toc.tracks.at(size_t(i));
+            QCOMPARE(got.number, t.value(QLatin1String("number")).toInt());
+            QCOMPARE(got.startLsn, t.value(QLatin1String("start")).toInt());
+            QVERIFY(got.audio);
+            QCOMPARE(got.preEmphasis, t.value(QLatin1String("pre_emphasis")).toBool());
+            QCOMPARE(got.title, t.value(QLatin1String("title")).toString());
+            QCOMPARE(got.performer, t.value(QLatin1String("performer")).toString());
+        }
+        // The player starts at the first track, after a hidden first pregap.
+        QCOMPARE(trackOf(player.Position()), 1);
+    }
+
+    // Played from the start into track 2, NEXT to track 3, PREV back to track 2 and on to the
+    // end of the disc: every sample heard is the disc's, in order, from each track's first.
+    void playsBitIdenticalAcrossNextPreviousAndTrackEnds_data() { discRows(); }
+    void playsBitIdenticalAcrossNextPreviousAndTrackEnds()
+    {
+        QFETCH(QString, name);
+        const QJsonObject disc = m_discs.value(name).toObject();
+        const QByteArray audio = contents(ripped(disc.value(QLatin1String("audio")).toString()));
+        QVERIFY(!audio.isEmpty());
+        const QJsonArray tracks = disc.value(QLatin1String("tracks")).toArray();
+        QCOMPARE(tracks.size(), 3);
+        qsizetype start[4];
+        for (int i = 0; i < 3; ++i)
+            start[i + 1] = tracks.at(i).toObject().value(QLatin1String("start")).toInt() * 588;
+
+        MonitorRecorder recorder;
+        QVERIFY(recorder.start());
+        CdAudioPlayer player;
+        player.setDeviceName(ripped(disc.value(QLatin1String("cue")).toString()));
+        player.Open();
+        player.Play();
+        QVERIFY(QTest::qWaitFor(
+            [&] { return trackOf(player.Position()) == 2 && millisOf(player.Position()) >= 500; },
+            10000));
+        player.Next();
+        QCOMPARE(trackOf(player.Position()), 3);
+        QVERIFY(QTest::qWaitFor([&] { return millisOf(player.Position()) >= 400; }, 5000));
+        player.Previous();
+        QCOMPARE(trackOf(player.Position()), 2);
+        QVERIFY(waitForStop(player, 20));
+        QCOMPARE(player.Position(), player.Length());
+        QTest::qWait(300);
+        const QByteArray heard = recorder.stop();
+        if (losesHalfCycles())
+            QSKIP("PipeWire's lost half cycle makes this long a recording unreliable");
+
+        const auto stretches = heardStretches(heard, audio);
+        QVERIFY(stretches.size() >= 3);
+        for (const auto& s : stretches)
+            QVERIFY2(s.first >= 0, "a stretch of sound that is not the disc's audio");
+        const auto near = [](qsizetype at, qsizetype expected) {
+            return at >= expected && at <= expected + monitorLossAtStart;
+        };
+        // Track 1 from its first sample into track 2, then track 3 from its first sample.
+        QVERIFY(near(stretches[0].first, start[1]));
+        QVERIFY(stretches[0].second > start[2] + 44100 / 4 && stretches[0].second < start[3]);
+        QVERIFY(near(stretches[1].first, start[3]));
+        QVERIFY(stretches[1].second < start[3] + 44100);
+        // Back to track 2's first sample, and everything from there to the end.
+        QVERIFY(near(stretches[2].first, start[2]));
+        qsizetype heardFrames = 0;
+        for (size_t i = 2; i < stretches.size(); ++i) {
+            QVERIFY(i == 2 || stretches[i].first >= stretches[i - 1].second);
+            heardFrames += stretches[i].second - stretches[i].first;
+        }
+        const QByteArray rest = withoutSilentFrames(audio.mid(stretches[2].first * frameBytes));
+        QCOMPARE(heardFrames * frameBytes, rest.size());
+    }
+
+    // A file that holds no CD audio, or none at all, is refused at open, naming it and what it
+    // holds.
+    void refusedAtOpen_data()
+    {
+        QTest::addColumn<QString>("sheet");
+        QTest::addColumn<QStringList>("words");
+        QTest::newRow("48 kHz") << "rate-48000.cue"
+                                << QStringList{"rate-48000.flac", "48000 Hz", "not a CD's"};
+        QTest::newRow("mono") << "mono.cue" << QStringList{"mono.wav", "1 channel", "not a CD's"};
+        QTest::newRow("24-bit") << "bits-24.cue" << QStringList{"bits-24.flac", "24-bit"};
+        QTest::newRow("missing") << "missing-flac.cue"
+                                 << QStringList{"not-here.flac", "No such file"};
+        QTest::newRow("text named .flac") << "text-flac.cue" << QStringList{"text.flac"};
+        QTest::newRow("/etc/passwd as WAVE") << "passwd-flac.cue" << QStringList{"/etc/passwd"};
+    }
+    void refusedAtOpen()
+    {
+        QFETCH(QString, sheet);
+        QFETCH(QStringList, words);
+        CdAudioPlayer player;
+        player.setDeviceName(bad(sheet));
+        QString message;
+        try {
+            player.Open();
+        } catch (const EMCIDeviceError& error) {
+            message = error.message();
+        }
+        for (const QString& word : words)
+            QVERIFY2(message.contains(word), qPrintable(message));
+    }
+
+    // A FLAC cut short or damaged plays what it holds up to there and stops: never noise.
+    void brokenFlacPlaysOnlyItsAudio_data()
+    {
+        QTest::addColumn<QString>("sheet");
+        QTest::newRow("cut in the middle") << "cut-flac.cue";
+        QTest::newRow("damaged frame") << "damaged-flac.cue";
+    }
+    void brokenFlacPlaysOnlyItsAudio()
+    {
+        QFETCH(QString, sheet);
+        const QByteArray audio = contents(bad(QStringLiteral("whole.raw")));
+        QVERIFY(!audio.isEmpty());
+        MonitorRecorder recorder;
+        QVERIFY(recorder.start());
+        CdAudioPlayer player;
+        player.setDeviceName(bad(sheet));
+        player.Open();
+        player.Play();
+        QVERIFY(waitForStop(player, 20));
+        QCOMPARE(player.mode(), CdAudioPlayer::Mode::Stopped);
+        QTest::qWait(300);
+        const QByteArray heard = recorder.stop();
+        const auto stretches = heardStretches(heard, audio);
+        QCOMPARE(stretches.size(), size_t(1));
+        QVERIFY(stretches[0].first >= 0 && stretches[0].first <= monitorLossAtStart);
+        QVERIFY(stretches[0].second > 44100 / 2);
+        QVERIFY(stretches[0].second * frameBytes < audio.size() - sectorBytes);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestCueImages)
+#include "test_cueimages.moc"
