@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <dlfcn.h>
 #include <libcue.h>
 #include <memory>
 
@@ -18,10 +19,37 @@ struct CdDelete
     void operator()(Cd* cd) const { cd_delete(cd); }
 };
 
-QString text(Cdtext* cdtext, Pti field)
+// libcdio exports a cdtext_get of its own, which the dynamic linker binds the name to; libcue's
+// is looked up in libcue itself, found through a function only libcue has.
+class CueTextReader
 {
-    return CdText::field(cdtext ? cdtext_get(field, cdtext) : nullptr);
-}
+public:
+    CueTextReader()
+    {
+        Dl_info info{};
+        if (dladdr(reinterpret_cast<void*>(&cue_parse_string), &info) && info.dli_fname)
+            m_library = dlopen(info.dli_fname, RTLD_NOW | RTLD_NOLOAD);
+        if (m_library)
+            m_get = reinterpret_cast<Get>(dlsym(m_library, "cdtext_get"));
+    }
+    ~CueTextReader()
+    {
+        if (m_library)
+            dlclose(m_library);
+    }
+    CueTextReader(const CueTextReader&) = delete;
+    CueTextReader& operator=(const CueTextReader&) = delete;
+
+    QString operator()(Cdtext* cdtext, Pti field) const
+    {
+        return CdText::field(cdtext && m_get ? m_get(field, cdtext) : nullptr);
+    }
+
+private:
+    using Get = const char* (*)(enum Pti, const Cdtext*);
+    void* m_library = nullptr;
+    Get m_get = nullptr;
+};
 
 // libcue reads a FILE line's kind but keeps none of it; this reads the kind from the line itself.
 CueSheet::FileKind kindOf(const QString& word)
@@ -88,6 +116,7 @@ std::optional<CueSheet> CueSheet::read(const QString& path, QString* error)
 
     const std::vector<FileLine> lines = fileLines(path);
     const QDir folder = QFileInfo(path).dir();
+    const CueTextReader text;
     CueSheet sheet;
     sheet.title = text(cd_get_cdtext(cd.get()), PTI_TITLE);
     sheet.performer = text(cd_get_cdtext(cd.get()), PTI_PERFORMER);

@@ -272,12 +272,15 @@ private slots:
         QVERIFY(waitForStop(player, 20));
         QCOMPARE(player.mode(), CdAudioPlayer::Mode::Stopped);
         QTest::qWait(300);
-        const QByteArray heard = recorder.stop();
-        const auto stretches = heardStretches(heard, audio);
-        QCOMPARE(stretches.size(), size_t(1));
-        QVERIFY(stretches[0].first >= 0 && stretches[0].first <= monitorLossAtStart);
-        QVERIFY(stretches[0].second > 44100 / 2);
-        QVERIFY(stretches[0].second * frameBytes < audio.size() - sectorBytes);
+        // The test audio has a silent frame here and there: compare without any.
+        const QByteArray heard = withoutSilentFrames(recorder.stop());
+        const QByteArray held = withoutSilentFrames(audio);
+        QVERIFY(heard.size() > 44100 / 2 * frameBytes);
+        const qsizetype from = MonitorRecorder::findFrames(
+            held.left(monitorLossAtStart * frameBytes + 256), heard.left(256));
+        QVERIFY2(from >= 0, "what was heard is not the file's audio from its start");
+        QVERIFY2(held.mid(from, heard.size()) == heard, "what was heard is not the file's audio");
+        QVERIFY(from + heard.size() < held.size() - sectorBytes);
     }
 };
 

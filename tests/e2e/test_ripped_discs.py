@@ -1,0 +1,108 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
+"""Cue sheets over FLAC, WAVE and big-endian files, as rippers write them, through the real
+program: clicked PLAY, NEXT and PREV, the readout read through the accessibility bus, the desktop's
+media interface asked for the track, and what was heard recorded: every sample the disc's own."""
+
+import json
+import os
+import subprocess
+from pathlib import Path
+
+import pytest
+
+from accessibilitybus import AccessibilityBus, children, text
+from harness import Player, Recorder, run, wait_until
+
+TITLE = "Temra Sound"
+RIPPED = Path(os.environ.get("BROLT_RIPPED_DISCS", Path(__file__).resolve().parents[2] / "build" / "tests"
+                             / "generated" / "ripped-discs"))
+DISCS = json.loads((RIPPED / "ripped-discs.json").read_text())
+PLAY, PREV, NEXT = (36, 195), (212, 195), (276, 195)
+FRAME = 4
+pytestmark = pytest.mark.filterwarnings("ignore::DeprecationWarning")
+
+
+@pytest.fixture(scope="module")
+def bus():
+    accessibility = AccessibilityBus()
+    yield accessibility
+    accessibility.stop()
+
+
+def readout(frame):
+    labels = children(frame)[8:10]
+    return text(labels[0]), text(labels[1])
+
+
+def click(player, window, point):
+    run("xdotool", "mousemove", "0", "0")
+    player.click(window, *point)
+
+
+def desktop(field):
+    out = subprocess.run(["playerctl", "-p", "brolt_player", "metadata", field], capture_output=True, text=True,
+                         timeout=10)
+    return out.stdout.strip()
+
+
+def stretches(pcm, audio):
+    """The stretches of sound in `pcm`, each as [first, end) frames of `audio`, or None where a
+    stretch is not `audio` sample for sample."""
+    found, i = [], 0
+    silent = bytes(FRAME)
+    while i + FRAME <= len(pcm):
+        if pcm[i:i + FRAME] == silent:
+            i += FRAME
+            continue
+        end = i
+        while end + FRAME <= len(pcm) and pcm[end:end + FRAME] != silent:
+            end += FRAME
+        stretch = pcm[i:end]
+        at = audio.find(stretch[:256])
+        while at >= 0 and at % FRAME:
+            at = audio.find(stretch[:256], at + 1)
+        found.append((at // FRAME, (at + len(stretch)) // FRAME)
+                     if at >= 0 and audio[at:at + len(stretch)] == stretch else None)
+        i = end
+    return found
+
+
+@pytest.mark.parametrize("name", sorted(DISCS))
+def test_ripped_disc_plays_its_own_samples_with_readout_and_desktop_in_step(bus, name):
+    disc = DISCS[name]
+    audio = (RIPPED / disc["audio"]).read_bytes()
+    tracks = disc["tracks"]
+    start = [t["start"] * 588 for t in tracks]
+    with Player(RIPPED / disc["cue"], env=bus.env) as player:
+        window = player.window(TITLE, timeout=30)
+        frame = bus.frame(player.pid, TITLE)
+        wait_until(lambda: readout(frame) == ("01", "00:00"), timeout=10, what="the first tick")
+        with Recorder() as recorder:
+            click(player, window, PLAY)
+            # Into track 2 by playing on, NEXT to track 3 and at once PREV back to track 2's start.
+            wait_until(lambda: readout(frame)[0] == "02", timeout=15, what="track 02 played into")
+            click(player, window, NEXT)
+            click(player, window, PREV)
+            wait_until(lambda: desktop("xesam:trackNumber") == "2", timeout=5, what="track 2 on the desktop")
+            assert desktop("xesam:title") == (tracks[1]["title"] or "Track 02")
+            assert int(desktop("mpris:length")) == (start[2] - start[1]) * 1_000_000 // 44100
+            # On to the end of the disc, where the readout stands at the last track.
+            wait_until(lambda: readout(frame)[0] == f"{len(tracks):02d}", timeout=15, what="the last track")
+            wait_until(lambda: audio.rstrip(b"\0")[-1024:] in recorder.bytes_so_far(), timeout=15,
+                       what="the disc's last samples heard")
+            heard = recorder.stop()
+        assert readout(frame)[0] == f"{len(tracks):02d}"
+    found = stretches(heard, audio)
+    assert found and None not in found, "a stretch of sound that is not the disc's audio"
+    loss = 44100 * 30 // 1000  # what the monitor loses around a stream's start
+    assert start[0] <= found[0][0] <= start[0] + loss
+    assert found[0][1] > start[1]
+    # Whatever of track 3 was heard between NEXT and PREV, track 2 again from its first sample, then
+    # every sample to the end, in order.
+    again = next(i for i, s in enumerate(found) if i > 0 and start[1] <= s[0] <= start[1] + loss)
+    assert all(start[2] <= s[0] for s in found[1:again])
+    heard_frames = sum(e - s for s, e in found[again:])
+    assert all(found[i][0] >= found[i - 1][1] for i in range(again + 1, len(found)))
+    rest = audio[found[again][0] * FRAME:]
+    expected = sum(1 for i in range(0, len(rest), FRAME) if rest[i:i + FRAME] != bytes(FRAME))
+    assert heard_frames == expected
