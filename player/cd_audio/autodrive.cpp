@@ -10,11 +10,15 @@ bool AutoDrive::isForSheetReader(const QString& deviceName)
     const QFileInfo info(deviceName);
     if (!info.isFile() || info.suffix().compare(QLatin1String("cue"), Qt::CaseInsensitive) != 0)
         return false;
-    // A sheet over one BINARY file stays with libcdio, which has always read those.
-    const std::vector<CueSheet::FileLine> lines = CueSheet::fileLines(deviceName);
-    for (const CueSheet::FileLine& line : lines) {
-        if (line.kind != CueSheet::FileKind::Binary || line.name != lines.front().name)
+    // A sheet over one BINARY file stays with libcdio, which has always read those, and so does
+    // one whose FILE lines name no kind libcue knows.
+    std::optional<QString> binary;
+    for (const CueSheet::FileLine& line : CueSheet::fileLines(deviceName)) {
+        if (!line.kind)
+            continue;
+        if (*line.kind != CueSheet::FileKind::Binary || (binary && *binary != line.name))
             return true;
+        binary = line.name;
     }
     return false;
 }

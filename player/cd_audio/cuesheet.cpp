@@ -52,14 +52,18 @@ private:
 };
 
 // libcue reads a FILE line's kind but keeps none of it; this reads the kind from the line itself.
-CueSheet::FileKind kindOf(const QString& word)
+std::optional<CueSheet::FileKind> kindOf(const QString& word)
 {
-    if (word.compare(QLatin1String("BINARY"), Qt::CaseInsensitive) == 0)
+    const QString upper = word.toUpper();
+    if (upper == QLatin1String("BINARY"))
         return CueSheet::FileKind::Binary;
-    if (word.compare(QLatin1String("MOTOROLA"), Qt::CaseInsensitive) == 0)
+    if (upper == QLatin1String("MOTOROLA"))
         return CueSheet::FileKind::Motorola;
-    // WAVE, FLAC, AIFF, MP3 or a word of the ripper's own: the decoder says what it holds.
-    return CueSheet::FileKind::Audio;
+    // Rippers name FLAC files WAVE as often as FLAC; either way the decoder says what they hold.
+    if (upper == QLatin1String("WAVE") || upper == QLatin1String("FLAC") ||
+        upper == QLatin1String("AIFF") || upper == QLatin1String("MP3"))
+        return CueSheet::FileKind::Audio;
+    return std::nullopt;
 }
 
 std::optional<CueSheet::FileLine> fileLine(const QString& line)
@@ -133,9 +137,9 @@ std::optional<CueSheet> CueSheet::read(const QString& path, QString* error)
             f.path = QFileInfo(fileName).isAbsolute() ? fileName : folder.filePath(fileName);
             auto line = std::find_if(lines.begin(), lines.end(),
                                      [&](const FileLine& l) { return l.name == fileName; });
-            if (line == lines.end())
+            if (line == lines.end() || !line->kind)
                 return fail(QStringLiteral("cannot tell what kind of file %1 is").arg(fileName));
-            f.kind = line->kind;
+            f.kind = *line->kind;
             sheet.files.push_back(f);
         }
         Track track;

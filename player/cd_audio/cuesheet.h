@@ -21,7 +21,7 @@ public:
     struct FileLine
     {
         QString name;
-        FileKind kind = FileKind::Binary;
+        std::optional<FileKind> kind; // none when the line names no kind libcue knows
     };
     struct File
     {
