@@ -20,6 +20,9 @@ constexpr qsizetype sectorBytes = 2352;
 constexpr qsizetype frameBytes = 4;
 // Around a stream's start the server rewinds the sink and its monitor loses a few milliseconds.
 constexpr qsizetype monitorLossAtStart = 44100 * 30 / 1000;
+// And a recording loses the first few milliseconds it hears, so the first sound heard is the
+// disc's from at most this far in.
+constexpr qsizetype lostLeadIn = 44100 / 20;
 
 int trackOf(uint32_t position)
 {
@@ -115,7 +118,7 @@ private slots:
     void initTestCase()
     {
         m_discs = manifest("BROLT_RIPPED_DISCS", "ripped-discs.json");
-        QVERIFY2(m_discs.size() >= 5, "BROLT_RIPPED_DISCS names no folder with the ripped discs");
+        QVERIFY2(m_discs.size() >= 6, "BROLT_RIPPED_DISCS names no folder with the ripped discs");
         QVERIFY(!manifest("BROLT_BAD_DISCS", "bad-discs.json").isEmpty());
         // A fresh null sink starts out far ahead of real time; wait until it has settled.
         QVERIFY(QTest::qWaitFor(
@@ -205,7 +208,8 @@ private slots:
             return at >= expected && at <= expected + monitorLossAtStart;
         };
         // Track 1 from its first sample into track 2, then track 3 from its first sample.
-        QVERIFY(near(stretches[0].first, start[1]));
+        QVERIFY2(stretches[0].first >= start[1] && stretches[0].first <= start[1] + lostLeadIn,
+                 qPrintable(QString::number(stretches[0].first - start[1])));
         QVERIFY(stretches[0].second > start[2] + 44100 / 4 && stretches[0].second < start[3]);
         QVERIFY(near(stretches[1].first, start[3]));
         QVERIFY(stretches[1].second < start[3] + 44100);
@@ -276,8 +280,8 @@ private slots:
         const QByteArray heard = withoutSilentFrames(recorder.stop());
         const QByteArray held = withoutSilentFrames(audio);
         QVERIFY(heard.size() > 44100 / 2 * frameBytes);
-        const qsizetype from = MonitorRecorder::findFrames(
-            held.left(monitorLossAtStart * frameBytes + 256), heard.left(256));
+        const qsizetype from =
+            MonitorRecorder::findFrames(held.left(lostLeadIn * frameBytes + 256), heard.left(256));
         QVERIFY2(from >= 0, "what was heard is not the file's audio from its start");
         QVERIFY2(held.mid(from, heard.size()) == heard, "what was heard is not the file's audio");
         QVERIFY(from + heard.size() < held.size() - sectorBytes);

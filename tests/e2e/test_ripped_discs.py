@@ -95,7 +95,8 @@ def test_ripped_disc_plays_its_own_samples_with_readout_and_desktop_in_step(bus,
     found = stretches(heard, audio)
     assert found and None not in found, "a stretch of sound that is not the disc's audio"
     loss = 44100 * 30 // 1000  # what the monitor loses around a stream's start
-    assert start[0] <= found[0][0] <= start[0] + loss
+    lead_in = 44100 // 20  # and what a recording loses of the first sound it hears
+    assert start[0] <= found[0][0] <= start[0] + lead_in
     assert found[0][1] > start[1]
     # Whatever of track 3 was heard between NEXT and PREV, track 2 again from its first sample, then
     # every sample to the end, in order.
