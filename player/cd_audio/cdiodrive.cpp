@@ -102,6 +102,9 @@ void CdioDrive::readToc()
         track.number = t;
         track.startLsn = cdio_get_track_lsn(cdio, t);
         track.audio = cdio_get_track_format(cdio, t) == TRACK_FORMAT_AUDIO;
+        // Control bit 0x1 of the table; for images a cue's FLAGS PRE or a .toc's PRE_EMPHASIS.
+        track.preEmphasis =
+            track.audio && cdio_get_track_preemphasis(cdio, t) == CDIO_TRACK_FLAG_TRUE;
         track.title = cdText(text, CDTEXT_FIELD_TITLE, t);
         track.performer = cdText(text, CDTEXT_FIELD_PERFORMER, t);
         m_toc.tracks.push_back(track);

@@ -4,6 +4,7 @@
 #include "player/cd_audio/audioringbuffer.h"
 #include "player/cd_audio/cdaudioformat.h"
 #include "player/cd_audio/cddrive.h"
+#include "player/cd_audio/deemphasisstage.h"
 
 #include <algorithm>
 #include <vector>
@@ -54,6 +55,7 @@ void DiscReader::readPlan(const Job& job)
 {
     using namespace CdAudioFormat;
     std::vector<char> block(size_t(sectorsPerRead) * bytesPerSector);
+    DeEmphasisStage deEmphasis(job.plan); // its filter starts afresh with each run
     const auto finish = [&] {
         if (m_ring.finish(job.generation))
             m_dataArrived();
@@ -74,6 +76,7 @@ void DiscReader::readPlan(const Job& job)
                 return;
             }
             const size_t bytes = size_t(count) * bytesPerSector - skip;
+            deEmphasis.apply(block.data() + skip, bytes);
             const AudioRingBuffer::Pushed pushed =
                 m_ring.push(job.generation, block.data() + skip, bytes);
             if (pushed == AudioRingBuffer::Pushed::Abandoned)
