@@ -23,11 +23,6 @@ double squaredGain(double hz)
 }
 } // namespace
 
-double DeEmphasis::analogueGain(double hz)
-{
-    return std::sqrt(squaredGain(hz));
-}
-
 DeEmphasis::DeEmphasis()
 {
     const double rate = double(CdAudioFormat::framesPerSecond);

@@ -18,9 +18,6 @@ public:
 
     DeEmphasis();
 
-    // The analogue curve's gain at `hz`, which the filter follows.
-    static double analogueGain(double hz);
-
     // Forgets the past: the next frame is taken as if the sound had long been steady at it, so it
     // comes out as it went in and the filter eases into the signal without a step.
     void reset();
