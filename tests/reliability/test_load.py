@@ -31,7 +31,9 @@ def test_a_minute_of_play_on_busy_cores_is_bit_identical_and_keeps_its_memory():
     # The shortest all-audio disc that lasts the whole run, played straight through: the demo for
     # a minute, the long disc for the soak. Its data file holds the tracks one after the other.
     discs = json.loads((DISCS / "discs.json").read_text()).values()
+    # Tracks marked for pre-emphasis are heard filtered, not as stored: such a disc will not do.
     long_enough = [d for d in discs if all(t.get("audio", True) for t in d["tracks"])
+                   and not any(t.get("pre_emphasis") for t in d["tracks"])
                    and sum(t["length"] for t in d["tracks"]) >= (SECONDS + 1) * 75]
     assert long_enough, f"no generated disc lasts {SECONDS + 1} s"
     disc = min(long_enough, key=lambda d: sum(t["length"] for t in d["tracks"]))
