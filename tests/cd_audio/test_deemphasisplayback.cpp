@@ -10,7 +10,6 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTest>
-#include <QtEndian>
 #include <cmath>
 #include <complex>
 #include <numbers>
@@ -28,7 +27,8 @@ double analogueDb(double hz)
 
 int16_t sampleAt(const QByteArray& pcm, qsizetype frame, int channel)
 {
-    return qFromLittleEndian<int16_t>(pcm.constData() + frame * frameBytes + channel * 2);
+    const qsizetype at = frame * frameBytes + channel * 2;
+    return int16_t(uint16_t(uchar(pcm.at(at)) | uchar(pcm.at(at + 1)) << 8));
 }
 qsizetype framesIn(const QByteArray& pcm)
 {
