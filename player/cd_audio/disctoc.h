@@ -18,9 +18,9 @@ public:
         int number = 0;
         int startLsn = 0;
         bool audio = true;
-        bool preEmphasis = false; // mastered with a treble boost that playback must take out
         QString title;
         QString performer;
+        bool preEmphasis = false; // mastered with a treble boost that playback must take out
 
         friend bool operator==(const Track&, const Track&) = default;
     };
