@@ -55,6 +55,23 @@ int largestStep(const QByteArray& pcm, qsizetype from, qsizetype to)
     return largest;
 }
 
+// PipeWire 0.3.65 now and then puts half a graph cycle of silence in place of a stream's audio
+// (see README, "Desktops"). These tones never fall silent for a moment, so a silent stretch in
+// what was heard is that, and says nothing of the player.
+bool lostHalfCycle(const QByteArray& heard)
+{
+    if (qEnvironmentVariable("BROLT_SOUND_SERVER") != QLatin1String("pipewire"))
+        return false;
+    qsizetype silent = 0;
+    for (qsizetype i = 0; i < framesIn(heard); ++i) {
+        silent = sampleAt(heard, i, 0) == 0 && sampleAt(heard, i, 1) == 0 ? silent + 1 : 0;
+        if (silent >= 64)
+            return true;
+    }
+    return false;
+}
+constexpr const char* halfCycleSkip = "PipeWire replaced part of the stream with silence";
+
 // What was heard, without the silence before the sound started and after it ended.
 QByteArray sound(const QByteArray& recording)
 {
@@ -173,6 +190,8 @@ private slots:
         const bool marked = t.value(QStringLiteral("pre_emphasis")).toBool();
         const QByteArray heard = play(track, 0, track, 1000);
         QVERIFY2(framesIn(heard) > framesPerSecond / 2, "too little was heard");
+        if (lostHalfCycle(heard))
+            QSKIP(halfCycleSkip);
         const QByteArray stored = DiscImages::trackAudio(discName, track);
         // Past the monitor's first moments and before the stop.
         const qsizetype from = framesPerSecond / 10;
@@ -203,6 +222,8 @@ private slots:
         const qsizetype trackFrames = track(6).value(QStringLiteral("length")).toInt() * 588;
         const QByteArray heard = play(5, framesPerSecond, 7, 800);
         QVERIFY2(!heard.isEmpty(), "did not get to track 7");
+        if (lostHalfCycle(heard))
+            QSKIP(halfCycleSkip);
         const qsizetype at = MonitorRecorder::findFrames(disc, heard.left(1024));
         QVERIFY2(at >= 0, "the plain track's audio was not heard as stored");
         const qsizetype first = at / frameBytes; // the disc frame heard first
