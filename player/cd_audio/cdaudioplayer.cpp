@@ -132,6 +132,7 @@ void CdAudioPlayer::Close()
     m_mediaTimer->stop();
     if (m_mode == Mode::Playing)
         stopRun();
+    releaseRun();
     m_reader.reset();
     m_output.reset();
     m_ring.reset();
@@ -155,6 +156,7 @@ bool CdAudioPlayer::hasDisc() const
 
 void CdAudioPlayer::takeDisc()
 {
+    releaseRun();
     m_toc = m_drive->toc();
     m_position = startOfMedium();
     switch (m_drive->status()) {
@@ -224,6 +226,12 @@ void CdAudioPlayer::watchTrack()
 
 int64_t CdAudioPlayer::startOfMedium() const
 {
+    // A mixed-mode disc starts with its data track, which is never played: its medium, as far as
+    // the player goes, starts at the first song.
+    for (const DiscToc::Track& track : m_toc.tracks) {
+        if (track.audio)
+            return track.startLsn * framesPerSector;
+    }
     return m_toc.isEmpty() ? 0 : m_toc.tracks.front().startLsn * framesPerSector;
 }
 
@@ -269,12 +277,50 @@ void CdAudioPlayer::stopRun()
     m_mode = Mode::Stopped;
 }
 
+void CdAudioPlayer::pauseRun()
+{
+    m_reconnectTimer->stop();
+    m_silentEndTimer->stop();
+    // The stream keeps what the server and the ring hold, and the reader fills the ring and
+    // rests: play goes on from memory, whatever the drive does meanwhile.
+    const std::optional<int64_t> heard = m_clock->isSilent() ? std::nullopt : m_output->pauseRun();
+    if (heard && *heard < m_clock->plan().totalFrames()) {
+        m_position = m_clock->discFrame(*heard);
+        m_runKept = true;
+    } else {
+        stopRun();
+    }
+    m_mode = Mode::Paused;
+}
+
+bool CdAudioPlayer::resumeRun()
+{
+    if (!m_runKept || !m_output->resumeRun()) {
+        releaseRun();
+        return false;
+    }
+    m_runKept = false;
+    m_mode = Mode::Playing;
+    return true;
+}
+
+void CdAudioPlayer::releaseRun()
+{
+    if (!m_runKept)
+        return;
+    m_runKept = false;
+    m_output->stopRun();
+    m_ring->reset();
+    m_generation = 0;
+}
+
 void CdAudioPlayer::seekTo(int64_t frame)
 {
     if (m_mode == Mode::Playing) {
         stopRun();
         startRun(frame);
     } else {
+        releaseRun();
         m_position = frame;
         m_mode = Mode::Stopped;
     }
@@ -289,7 +335,8 @@ void CdAudioPlayer::Play()
         return;
     if (AutoRewind && Position() == Length())
         Rewind();
-    startRun(m_position);
+    if (!resumeRun())
+        startRun(m_position);
 }
 
 void CdAudioPlayer::Pause()
@@ -297,13 +344,14 @@ void CdAudioPlayer::Pause()
     requireOpen();
     const Announcement announcement(this);
     if (m_mode == Mode::Playing) {
-        stopRun();
-        m_mode = Mode::Paused;
+        pauseRun();
     } else if (m_mode == Mode::Paused) {
-        if (m_drive->resume())
-            startRun(m_position);
-        else
+        if (!m_drive->resume()) {
+            releaseRun();
             Play();
+        } else if (!resumeRun()) {
+            startRun(m_position);
+        }
     }
 }
 
@@ -315,6 +363,7 @@ void CdAudioPlayer::Stop()
         stopRun();
     else if (m_mode == Mode::Paused)
         m_mode = Mode::Stopped;
+    releaseRun();
 }
 
 void CdAudioPlayer::Rewind()
@@ -325,6 +374,7 @@ void CdAudioPlayer::Rewind()
         return;
     if (m_mode == Mode::Playing)
         stopRun();
+    releaseRun();
     m_position = startOfMedium();
     m_mode = Mode::Stopped;
     m_seeked = true;
@@ -370,6 +420,7 @@ void CdAudioPlayer::Seek(int track, int64_t framesIntoTrack)
             // Past the end of the disc: stopped at its end, as when play gets there.
             if (m_mode == Mode::Playing)
                 stopRun();
+            releaseRun();
             m_position = m_toc.lengthFrames();
             m_mode = Mode::Stopped;
             m_seeked = true;
@@ -382,6 +433,7 @@ void CdAudioPlayer::Seek(int track, int64_t framesIntoTrack)
         return;
     }
     // Paused stays paused, so that resuming goes on from here.
+    releaseRun();
     m_position = frame;
     m_seeked = true;
 }

@@ -120,6 +120,10 @@ private:
     int64_t startOfMedium() const;
     void startRun(int64_t fromFrame);
     void stopRun();
+    // PAWS keeps the run: its stream corked with what the server and the ring hold.
+    void pauseRun();
+    bool resumeRun(); // false, with the run let go, when there was none or it cannot go on
+    void releaseRun();
     void seekTo(int64_t frame);
     void setModeByItself(Mode mode);
 
@@ -141,7 +145,8 @@ private:
     QTimer* m_mediaTimer = nullptr;
     QTimer* m_trackTimer = nullptr;
     bool m_open = false;
-    uint64_t m_generation = 0; // the ring's run while playing to the server
+    uint64_t m_generation = 0; // the ring's run while playing (or paused) to the server
+    bool m_runKept = false;    // paused with the run kept
     bool m_outputLostReported = false;
     Mode m_mode = Mode::NotReady;
     DiscToc m_toc;

@@ -7,14 +7,18 @@
 
 namespace {
 // Paranoia reports through a callback without user data; reads happen on one thread at a time.
-thread_local bool readFailed = false;
+// Only a skip is a loss: a read error comes for any short read of paranoia's read-ahead, also
+// for one it then retries with success. The skip's position is in 16-bit words, and the sector
+// it falls in may be returned by this call or a later one.
+thread_local long skippedWord = -1;
 
-void noteRead(long, paranoia_cb_mode_t mode)
+void noteRead(long word, paranoia_cb_mode_t mode)
 {
-    if (mode == PARANOIA_CB_READERR || mode == PARANOIA_CB_SKIP)
-        readFailed = true;
+    if (mode == PARANOIA_CB_SKIP)
+        skippedWord = word;
 }
 
+constexpr long wordsPerSector = CdAudioFormat::bytesPerSector / 2;
 constexpr int maxRetries = 5;
 } // namespace
 
@@ -42,16 +46,21 @@ void ParanoiaReader::setSpeed(int speed)
 void ParanoiaReader::seek(int lsn)
 {
     cdio_paranoia_seek(m_paranoia.get(), lsn, SEEK_SET);
+    m_sector = lsn;
+    skippedWord = -1;
 }
 
 bool ParanoiaReader::readSector(char* dest)
 {
-    readFailed = false;
     const int16_t* data = cdio_paranoia_read_limited(m_paranoia.get(), noteRead, maxRetries);
-    if (!data || readFailed) {
+    const long sector = m_sector++;
+    if (!data) {
         std::memset(dest, 0, CdAudioFormat::bytesPerSector);
         return false;
     }
     std::memcpy(dest, data, CdAudioFormat::bytesPerSector);
-    return true;
+    if (skippedWord < 0 || skippedWord / wordsPerSector > sector)
+        return true;
+    skippedWord = -1;
+    return false;
 }

@@ -146,6 +146,35 @@ private slots:
         player->Stop();
     }
 
+    // PAWS keeps what was read: PAWS again plays on from memory, without reading the disc again.
+    void pauseKeepsItsAudio()
+    {
+        auto [drive, player] = makePlayer();
+        drive->insert(ScriptedDrive::disc(2, 750));
+        player->Open();
+        player->Play();
+        QVERIFY(QTest::qWaitFor([&] { return positionOf(*player).seconds >= 2; }, 5000));
+        player->Pause();
+        QCOMPARE(player->mode(), Mode::Paused);
+        const uint32_t pausedAt = player->Position();
+        const size_t reads = drive->readStarts().size();
+        QTest::qWait(1200);
+        QCOMPARE(player->Position(), pausedAt);
+        player->Pause();
+        QCOMPARE(player->mode(), Mode::Playing);
+        QVERIFY(QTest::qWaitFor([&] { return player->Position() != pausedAt; }, 3000));
+        QVERIFY(positionOf(*player).sectorsIntoTrack() >=
+                Tmsf::fromValue(pausedAt).sectorsIntoTrack());
+        QCOMPARE(drive->readStarts().size(), reads);
+        // A seek while paused lets the kept audio go: play goes on from the new place.
+        player->Pause();
+        player->Seek(2, 3 * second);
+        player->Pause();
+        QVERIFY(QTest::qWaitFor([&] { return drive->readStarts().size() > reads; }, 2000));
+        QCOMPARE(drive->readStarts().back(), 750 + 3 * 75);
+        player->Stop();
+    }
+
     void ejectedWhilePlayingStops()
     {
         auto [drive, player] = makePlayer();
@@ -342,6 +371,45 @@ private slots:
                                  ? 0
                                  : (from.track - 1) * 750 + int(from.sectorsIntoTrack());
         QCOMPARE(drive->readStarts().back(), expected);
+        player->Stop();
+    }
+
+    // A mixed-mode disc: its data track comes first and is never played, so the start of the
+    // medium is its first song, wherever play or the readout goes back to it.
+    void mixedModeDiscStartsAtItsFirstSong_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("put in") << "put in";
+        QTest::newRow("STOP after play") << "STOP";
+        QTest::newRow("PLAY at the end of the disc") << "end";
+    }
+    void mixedModeDiscStartsAtItsFirstSong()
+    {
+        QFETCH(QString, how);
+        auto [drive, player] = makePlayer();
+        DiscToc toc = ScriptedDrive::disc(3, 300);
+        toc.tracks[0].audio = false;
+        drive->insert(toc);
+        player->Open();
+        const uint32_t firstSong = Tmsf{2, 0, 0, 0}.value();
+        if (how == "STOP") {
+            player->Seek(3, 2 * second);
+            player->Play();
+            QVERIFY(QTest::qWaitFor([&] { return positionOf(*player).seconds >= 3; }, 5000));
+            player->Stop();
+            player->Rewind(); // as the STOP command does
+        } else if (how == "end") {
+            player->Seek(3, 10 * second); // past the disc: stopped at its end
+            QCOMPARE(player->Position(), player->Length());
+        }
+        if (how != "end")
+            QCOMPARE(player->Position(), firstSong);
+        const size_t reads = drive->readStarts().size();
+        player->Play();
+        QVERIFY(QTest::qWaitFor([&] { return drive->readStarts().size() > reads; }, 2000));
+        QCOMPARE(drive->readStarts().back(), 300);
+        QVERIFY(QTest::qWaitFor([&] { return player->Position() != 0; }, 2000));
+        QCOMPARE(positionOf(*player).track, 2);
         player->Stop();
     }
 
