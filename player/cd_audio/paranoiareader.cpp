@@ -20,6 +20,13 @@ void noteRead(long word, paranoia_cb_mode_t mode)
 
 constexpr long wordsPerSector = CdAudioFormat::bytesPerSector / 2;
 constexpr int maxRetries = 5;
+// Paranoia's default assumes a drive cache of 1200 sectors and, to verify past it, reads 16 s
+// ahead and reads it again before the first sector comes back (8 s at 4x, and again after every
+// seek). A player verifies in steps of a second instead, and with reads that overlap by a few
+// sectors: that still places jittered reads sample-exact and catches a sector read wrong once,
+// at about two and a half times the audio read.
+constexpr int readAheadSectors = 75;
+constexpr long overlapSectors = 4;
 } // namespace
 
 ParanoiaReader::ParanoiaReader(CdIo_t* cdio)
@@ -33,8 +40,11 @@ ParanoiaReader::ParanoiaReader(CdIo_t* cdio)
         return;
     }
     m_paranoia.reset(cdio_paranoia_init(m_drive.get()));
-    if (m_paranoia)
-        cdio_paranoia_modeset(m_paranoia.get(), PARANOIA_MODE_FULL ^ PARANOIA_MODE_NEVERSKIP);
+    if (!m_paranoia)
+        return;
+    cdio_paranoia_modeset(m_paranoia.get(), PARANOIA_MODE_FULL ^ PARANOIA_MODE_NEVERSKIP);
+    cdio_paranoia_cachemodel_size(m_paranoia.get(), readAheadSectors);
+    cdio_paranoia_overlapset(m_paranoia.get(), overlapSectors);
 }
 
 void ParanoiaReader::setSpeed(int speed)

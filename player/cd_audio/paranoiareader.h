@@ -5,9 +5,9 @@
 #include <cdio/paranoia/paranoia.h>
 #include <memory>
 
-// Error-correcting sequential reads through libcdio-paranoia on an open libcdio handle: verified,
-// retried within a bound; what paranoia gives up on is given as its best guess, and a sector it
-// returns nothing for as silence.
+// Error-correcting sequential reads through libcdio-paranoia on an open libcdio handle, in the
+// short steps a player needs: verified, retried within a bound; what paranoia gives up on is given
+// as its best guess, and a sector it returns nothing for as silence.
 class ParanoiaReader
 {
 public:

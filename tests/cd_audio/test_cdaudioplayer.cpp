@@ -490,7 +490,7 @@ private slots:
         openDisc(player, mixed.cuePath());
         QCOMPARE(player.trackCount(), 3);
         QVERIFY(!player.toc().tracks[0].audio);
-        QCOMPARE(player.Position(), tmsf(1, 0, 0));
+        QCOMPARE(player.Position(), tmsf(2, 0, 0)); // the data track is never played
         player.Play();
         QVERIFY(waitForStop(player, 20));
         QCOMPARE(player.Position(), player.Length());

@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
+#include <algorithm>
 #include <cdio/cdio.h>
 #include <cmath>
 #include <cstring>
@@ -24,6 +25,7 @@ struct Faults
     int sector = -1;
     int failures = 0;   // reads covering `sector` that stop short before it
     int wrongReads = 0; // reads covering `sector` that give it with one sample changed
+    long sectorsRead = 0;
 } faults;
 
 long faultyRead(cdrom_drive_t* drive, void* buffer, lsn_t begin, long sectors)
@@ -35,6 +37,7 @@ long faultyRead(cdrom_drive_t* drive, void* buffer, lsn_t begin, long sectors)
         return before == 0 ? -1 : faults.read(drive, buffer, begin, before);
     }
     const long got = faults.read(drive, buffer, begin, sectors);
+    faults.sectorsRead += std::max(0L, got);
     if (covers && faults.wrongReads > 0 && buffer && got > faults.sector - begin) {
         --faults.wrongReads;
         static_cast<char*>(buffer)[(faults.sector - begin) * sectorBytes + 1000] ^= 0x40;
@@ -90,51 +93,71 @@ private slots:
     {
         QTest::addColumn<int>("failures");
         QTest::addColumn<int>("wrongReads");
-        QTest::addColumn<QList<int>>("lost"); // sectors paranoia gives up on
-        QTest::newRow("no faults") << 0 << 0 << QList<int>{};
-        QTest::newRow("sector 700 fails its first 3 reads") << 3 << 0 << QList<int>{};
-        QTest::newRow("sector 700 reads wrong once") << 0 << 1 << QList<int>{};
-        QTest::newRow("sector 700 fails its first 40 reads") << 40 << 0 << QList<int>{700};
+        QTest::addColumn<int>("jitter");      // paranoia's own test mode for a jittering drive
+        QTest::addColumn<bool>("unreadable"); // paranoia gives up on the sector
+        const int jitter = CDDA_TEST_JITTER_SMALL;
+        QTest::newRow("no faults") << 0 << 0 << 0 << false;
+        QTest::newRow("sector 700 fails its first 3 reads") << 3 << 0 << 0 << false;
+        QTest::newRow("sector 700 reads wrong once") << 0 << 1 << 0 << false;
+        QTest::newRow("jitter") << 0 << 0 << jitter << false;
+        QTest::newRow("jitter, and sector 700 fails its first 3 reads")
+            << 3 << 0 << jitter << false;
+        QTest::newRow("jitter, and sector 700 reads wrong once") << 0 << 1 << jitter << false;
+        QTest::newRow("sector 700 fails its first 40 reads") << 40 << 0 << 0 << true;
     }
     void readsTheDiscThroughDriveFaults()
     {
         QFETCH(int, failures);
         QFETCH(int, wrongReads);
-        QFETCH(QList<int>, lost);
+        QFETCH(int, jitter);
+        QFETCH(bool, unreadable);
         const int sectors = 1000;
+        const int bad = 700;
         const SmoothDisc disc(sectors);
         std::unique_ptr<CdIo_t, CdioDestroy> cdio(
             cdio_open(QFile::encodeName(disc.cuePath()).constData(), DRIVER_UNKNOWN));
         QVERIFY(cdio);
         ParanoiaReader reader(cdio.get());
         QVERIFY(reader.isValid());
-        faults = Faults{reader.drive()->read_audio, 700, failures, wrongReads};
+        faults = Faults{reader.drive()->read_audio, bad, failures, wrongReads};
         reader.drive()->read_audio = faultyRead;
+        reader.drive()->i_test_flags = jitter;
 
         reader.seek(0);
         QByteArray read(sectors * sectorBytes, Qt::Uninitialized);
-        QList<int> given;
+        QList<int> lost;
         for (int s = 0; s < sectors; ++s) {
             if (!reader.readSector(read.data() + s * sectorBytes))
-                given << s;
+                lost << s;
         }
-        // The faults were met (paranoia may do with fewer requests than the drive would fail).
+        qInfo("%ld sectors read from the drive for %d played", faults.sectorsRead, sectors);
+        // The faults were met (paranoia may do with fewer reads than the drive would fail).
         QVERIFY(failures == 0 || faults.failures < failures);
         QCOMPARE(faults.wrongReads, 0);
-        QCOMPARE(given, lost);
-        const QByteArray& expected = disc.audio();
         QList<int> differ;
         for (int s = 0; s < sectors; ++s) {
-            if (std::memcmp(read.constData() + s * sectorBytes,
-                            expected.constData() + s * sectorBytes, sectorBytes) != 0)
+            if (std::memcmp(read.constData() + s * sectorBytes, expected(disc, s), sectorBytes) !=
+                0)
                 differ << s;
         }
-        // Past a sector it gave up on, paranoia fills in from its best unverified read, at most
-        // one drive read long; all else is the disc.
-        for (int s : differ) {
-            QVERIFY2(!lost.isEmpty() && s >= lost.first() && s < lost.first() + 25,
-                     qPrintable(QStringLiteral("sector %1 differs").arg(s)));
+        if (!unreadable) {
+            QCOMPARE(lost, QList<int>{});
+            QCOMPARE(differ, QList<int>{});
+            return;
         }
+        // Given up on: one sector counted lost, where paranoia's verified data ended, and what it
+        // filled in is within a drive read or so of the bad sector; all else is the disc.
+        QCOMPARE(lost.size(), 1);
+        QVERIFY2(std::abs(lost.first() - bad) < 25, qPrintable(QString::number(lost.first())));
+        for (int s : differ)
+            QVERIFY2(std::abs(s - bad) < 25,
+                     qPrintable(QStringLiteral("sector %1 differs").arg(s)));
+    }
+
+private:
+    static const char* expected(const SmoothDisc& disc, int sector)
+    {
+        return disc.audio().constData() + qsizetype(sector) * sectorBytes;
     }
 };
 
