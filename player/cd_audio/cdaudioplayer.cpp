@@ -23,6 +23,9 @@ constexpr int64_t burstBytes = 6 * CdAudioFormat::bytesPerSecond;
 constexpr int64_t readAheadBytes = 8 * CdAudioFormat::bytesPerSecond;
 constexpr int mediaPollMs = 1000;
 constexpr int reconnectMs = 1000;
+// The longest Close waits for a read of the drive in progress; past it the reader thread closes
+// the drive itself once its read returns.
+constexpr auto readerStopBound = std::chrono::milliseconds(300);
 } // namespace
 
 using CdAudioFormat::framesPerSector;
@@ -93,10 +96,12 @@ void CdAudioPlayer::Open()
 {
     if (m_open)
         return;
+    if (m_readerDone.valid())
+        m_readerDone.wait(); // a read left running by the last Close has closed the drive
     const QString error = m_drive->open(m_deviceName);
     if (!error.isEmpty())
         throw EMCIDeviceError(error);
-    m_ring = std::make_unique<AudioRingBuffer>(size_t(readAheadBytes), size_t(burstBytes));
+    m_ring = std::make_shared<AudioRingBuffer>(size_t(readAheadBytes), size_t(burstBytes));
     // The engine's threads only post to the UI thread, each event with the run it belongs to;
     // that run may be over by then, and the event is dropped.
     QPointer<CdAudioPlayer> self(this);
@@ -116,7 +121,7 @@ void CdAudioPlayer::Open()
     events.lost = post(&CdAudioPlayer::outputLost);
     events.connected = post(&CdAudioPlayer::outputConnected);
     m_output = std::make_unique<PulseOutput>(*m_ring, std::move(events));
-    m_reader = std::make_unique<DiscReader>(*m_drive, *m_ring,
+    m_reader = std::make_unique<DiscReader>(m_drive, m_ring,
                                             [output = m_output.get()] { output->dataArrived(); });
     m_open = true;
     takeDisc();
@@ -133,10 +138,11 @@ void CdAudioPlayer::Close()
     if (m_mode == Mode::Playing)
         stopRun();
     releaseRun();
+    // The window does not wait for a slow read: the reader closes the drive once it is done.
+    m_readerDone = m_reader->stop(readerStopBound, [drive = m_drive] { drive->close(); });
     m_reader.reset();
     m_output.reset();
     m_ring.reset();
-    m_drive->close();
     m_open = false;
     m_mode = Mode::NotReady;
     m_toc = DiscToc();

@@ -6,6 +6,7 @@
 #include <QObject>
 #include <QString>
 #include <cstdint>
+#include <future>
 #include <memory>
 #include <optional>
 
@@ -135,11 +136,12 @@ private:
     void silentRunEnded();
 
     QString m_deviceName;
-    std::unique_ptr<CdDrive> m_drive;
-    std::unique_ptr<AudioRingBuffer> m_ring;
+    std::shared_ptr<CdDrive> m_drive; // shared with the reader thread, which may outlive a Close
+    std::shared_ptr<AudioRingBuffer> m_ring;
     std::unique_ptr<PlaybackClock> m_clock;
     std::unique_ptr<PulseOutput> m_output;
     std::unique_ptr<DiscReader> m_reader;
+    std::shared_future<void> m_readerDone; // the last reader is done with the drive
     QTimer* m_reconnectTimer = nullptr;
     QTimer* m_silentEndTimer = nullptr;
     QTimer* m_mediaTimer = nullptr;

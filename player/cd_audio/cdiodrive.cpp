@@ -174,6 +174,12 @@ void CdioDrive::startReading(int lsn)
     m_nextLsn = lsn;
 }
 
+void CdioDrive::setAbandonCheck(std::function<bool()> abandoned)
+{
+    std::lock_guard lock(m_mutex);
+    m_abandoned = std::move(abandoned);
+}
+
 CdDrive::ReadResult CdioDrive::read(int lsn, int sectors, char* dest)
 {
     std::lock_guard lock(m_mutex);
@@ -183,8 +189,14 @@ CdDrive::ReadResult CdioDrive::read(int lsn, int sectors, char* dest)
     if (m_paranoia) {
         if (lsn != m_nextLsn)
             m_paranoia->seek(lsn);
-        for (int i = 0; i < sectors; ++i)
+        for (int i = 0; i < sectors; ++i) {
+            // Each sector may cost paranoia a whole verified step of reading.
+            if (i > 0 && m_abandoned && m_abandoned()) {
+                m_nextLsn = -1;
+                return ReadResult::Ok;
+            }
             ok = m_paranoia->readSector(dest + i * CDIO_CD_FRAMESIZE_RAW) && ok;
+        }
     } else {
         ok = cdio_read_audio_sectors(m_cdio.get(), dest, lsn, sectors) == DRIVER_OP_SUCCESS;
         if (!ok)

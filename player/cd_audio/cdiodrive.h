@@ -26,6 +26,7 @@ public:
     DiscToc toc() const override;
     void startReading(int lsn) override;
     ReadResult read(int lsn, int sectors, char* dest) override;
+    void setAbandonCheck(std::function<bool()> abandoned) override;
 
 private:
     struct CdioDestroy
@@ -48,4 +49,5 @@ private:
     int m_nextLsn = -1;
     bool m_speedSet = false;
     bool m_changePending = false;
+    std::function<bool()> m_abandoned;
 };

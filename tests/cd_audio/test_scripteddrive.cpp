@@ -175,6 +175,46 @@ private slots:
         player->Stop();
     }
 
+    // A read no longer wanted gives up at the next sector: NEXT goes on to the new track without
+    // waiting for the rest of the old read.
+    void readNoLongerWantedGivesUpBetweenSectors()
+    {
+        auto [drive, player] = makePlayer();
+        drive->insert(ScriptedDrive::disc(3, 750));
+        player->Open();
+        drive->setSectorTime(std::chrono::milliseconds(200)); // a read of 25 sectors: 5 s
+        player->Play();
+        QTRY_VERIFY_WITH_TIMEOUT(drive->isReading(), 2000);
+        player->Next();
+        QTRY_COMPARE_WITH_TIMEOUT(drive->readStarts().back(), 750, 10000);
+        QCOMPARE(drive->abandonedReads(), 1);
+        drive->setSectorTime(std::chrono::milliseconds(0));
+        player->Stop();
+    }
+
+    // Close does not wait for a read that cannot give up (one of paranoia's steps): the reader
+    // closes the drive itself once the read returns.
+    void closeLeavesALongReadToEndByItself()
+    {
+        auto [drive, player] = makePlayer();
+        drive->insert(ScriptedDrive::disc(3, 750));
+        player->Open();
+        drive->setSectorTime(std::chrono::milliseconds(200), true);
+        player->Play();
+        QTRY_VERIFY_WITH_TIMEOUT(drive->isReading(), 2000);
+        player->Close();
+        QVERIFY(!player->isOpen());
+        QVERIFY(drive->isReading());
+        QCOMPARE(drive->closes(), 0);
+        QTRY_COMPARE_WITH_TIMEOUT(drive->closes(), 1, 10000);
+        // Open again: the drive is the device's once more.
+        drive->setSectorTime(std::chrono::milliseconds(0));
+        player->Open();
+        QCOMPARE(player->mode(), Mode::Stopped);
+        player->Close();
+        QCOMPARE(drive->closes(), 2);
+    }
+
     void ejectedWhilePlayingStops()
     {
         auto [drive, player] = makePlayer();
