@@ -7,6 +7,7 @@
 #include "player/cd_audio/cdiodrive.h"
 #include "player/cd_audio/discreader.h"
 #include "player/cd_audio/playbackclock.h"
+#include "player/cd_audio/playplan.h"
 #include "player/cd_audio/pulseoutput.h"
 #include "player/cd_audio/tmsf.h"
 
@@ -422,7 +423,8 @@ void CdAudioPlayer::Seek(int track, int64_t framesIntoTrack)
     const int index = int(target - m_toc.tracks.data());
     int64_t frame = m_toc.trackStartFrame(track) + std::max<int64_t>(0, framesIntoTrack);
     if (frame >= m_toc.trackEndFrame(index)) {
-        if (index + 1 == int(m_toc.tracks.size())) {
+        // Past the last song (a data track may follow it): nothing left to play.
+        if (PlayPlan(m_toc, m_toc.trackEndFrame(index)).totalFrames() == 0) {
             // Past the end of the disc: stopped at its end, as when play gets there.
             if (m_mode == Mode::Playing)
                 stopRun();

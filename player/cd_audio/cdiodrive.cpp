@@ -107,6 +107,8 @@ void CdioDrive::readToc()
         m_toc.tracks.push_back(track);
     }
     m_toc.leadOutLsn = cdio_get_track_lsn(cdio, CDIO_CDROM_LEADOUT_TRACK);
+    if (lsn_t lastSession = 0; cdio_get_last_session(cdio, &lastSession) == DRIVER_OP_SUCCESS)
+        m_toc.endAudioBeforeSession(lastSession);
     m_status = Status::Ready;
     // An image reads exactly as stored, and paranoia would hide a short read of a truncated data
     // file behind stale data; only drives need its corrections.

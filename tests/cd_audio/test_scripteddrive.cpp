@@ -453,6 +453,58 @@ private slots:
         player->Stop();
     }
 
+    // An Enhanced CD: two songs, then a data track in a second session, which starts 2 min 32 s
+    // (lead-out, lead-in, pregap) after the last song ends. Play ends with the last song, and
+    // the song is as long as its audio.
+    void enhancedCdEndsWithItsLastSong()
+    {
+        constexpr int sessionGap = 11400;
+        DiscToc toc = ScriptedDrive::disc(2, 300); // two songs of 4 s
+        toc.tracks.push_back({3, 600 + sessionGap, false, {}, {}});
+        toc.leadOutLsn = 600 + sessionGap + 3000;
+        toc.endAudioBeforeSession(600 + sessionGap);
+        auto [drive, player] = makePlayer();
+        drive->insert(toc);
+        player->Open();
+        QCOMPARE(player->toc().trackEndFrame(1), 600 * 588);
+        QSignalSpy modes(player.get(), &CdAudioPlayer::modeChanged);
+        player->Seek(2, 2 * second);
+        player->Play();
+        // Stops by itself at the end of the song, not 2 min 32 s later.
+        QTRY_COMPARE_WITH_TIMEOUT(player->mode(), Mode::Stopped, 15000);
+        QCOMPARE(player->Position(), player->Length());
+        QCOMPARE(modes.count(), 2); // playing, then stopped at the end
+        // A seek past the song lands at the end of the disc too.
+        player->Seek(2, 5 * second);
+        QCOMPARE(player->Position(), player->Length());
+    }
+
+    // Only a data track that starts a later session after the songs ends them early.
+    void sessionEndOfTheAudio_data()
+    {
+        QTest::addColumn<bool>("dataLast");
+        QTest::addColumn<int>("lastSession");
+        QTest::addColumn<int>("audioEnd");
+        QTest::newRow("Enhanced CD") << true << 12000 << 600;
+        QTest::newRow("one session") << true << 0 << 0;
+        QTest::newRow("session start not after the songs") << true << 11000 << 0;
+        QTest::newRow("songs last") << false << 12000 << 0;
+    }
+    void sessionEndOfTheAudio()
+    {
+        QFETCH(bool, dataLast);
+        QFETCH(int, lastSession);
+        QFETCH(int, audioEnd);
+        DiscToc toc = ScriptedDrive::disc(3, 300);
+        toc.tracks[2].startLsn = 12000;
+        toc.leadOutLsn = 15000;
+        toc.tracks[dataLast ? 2 : 0].audio = false;
+        toc.endAudioBeforeSession(lastSession);
+        QCOMPARE(toc.audioEndLsn, audioEnd);
+        QCOMPARE(toc.trackEndFrame(1), int64_t(audioEnd ? audioEnd : 12000) * 588);
+        QCOMPARE(toc.trackEndFrame(2), int64_t(15000) * 588);
+    }
+
     // Playing on into the next track is said as the track starts to be heard.
     void playingOnAnnouncesTheNextTrack()
     {
