@@ -122,6 +122,16 @@ void CdAudioPlayer::Open()
     events.lost = post(&CdAudioPlayer::outputLost);
     events.connected = post(&CdAudioPlayer::outputConnected);
     m_output = std::make_unique<PulseOutput>(*m_ring, std::move(events));
+    // A disc put in is read off this thread; once it has been, the device looks again at once.
+    m_drive->setDiscReady([self] {
+        QMetaObject::invokeMethod(
+            self,
+            [self] {
+                if (self)
+                    self->pollMedia();
+            },
+            Qt::QueuedConnection);
+    });
     m_reader = std::make_unique<DiscReader>(m_drive, m_ring,
                                             [output = m_output.get()] { output->dataArrived(); });
     m_open = true;

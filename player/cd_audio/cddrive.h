@@ -36,8 +36,10 @@ public:
     virtual void close() = 0;
 
     // True when the disc was changed since the last call; status() and toc() then describe the
-    // new disc.
+    // new disc. A drive that reads a new disc in the background answers false until it has, and
+    // then calls `ready` (on any thread) for another look.
     virtual bool checkMediaChanged() = 0;
+    virtual void setDiscReady(std::function<void()> ready) { (void)ready; }
     virtual Status status() const = 0;
     virtual DiscToc toc() const = 0;
 
