@@ -303,6 +303,7 @@ void CdAudioPlayer::pauseRun()
     const std::optional<int64_t> heard = m_clock->isSilent() ? std::nullopt : m_output->pauseRun();
     if (heard && *heard < m_clock->plan().totalFrames()) {
         m_position = m_clock->discFrame(*heard);
+        m_clock->holdAtLeast(*heard);
         m_runKept = true;
     } else {
         stopRun();

@@ -554,9 +554,12 @@ private slots:
         player.Pause();
         qInfo("PAWS with the server stopped returned after %lld ms", took.restart());
         QCOMPARE(player.mode(), CdAudioPlayer::Mode::Paused);
+        // What was heard, not the start of the run: the readout rounds to the nearest CD frame
+        // while playing, and the clock without answers is the server's last, carried on.
+        constexpr double slack = 100;
         const double pausedAt = millisOf(player.Position());
         QVERIFY2(
-            trackOf(player.Position()) == 1 && pausedAt >= before,
+            trackOf(player.Position()) == 1 && pausedAt + slack >= before,
             qPrintable(QStringLiteral("%1 ms before, %2 ms paused").arg(before).arg(pausedAt)));
         player.Pause();
         QCOMPARE(player.mode(), CdAudioPlayer::Mode::Playing);
@@ -564,7 +567,7 @@ private slots:
         player.Stop();
         qInfo("STOP with the server stopped returned after %lld ms", took.restart());
         QCOMPARE(player.mode(), CdAudioPlayer::Mode::Stopped);
-        QVERIFY2(millisOf(player.Position()) >= pausedAt,
+        QVERIFY2(millisOf(player.Position()) + slack >= pausedAt,
                  qPrintable(QString::number(millisOf(player.Position()))));
         player.Next();
         QCOMPARE(player.Position(), tmsf(2, 0, 0));
