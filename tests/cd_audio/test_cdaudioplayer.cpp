@@ -7,6 +7,7 @@
 #include "tests/cd_audio/testdisc.h"
 #include "tests/support/monitorrecorder.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
@@ -489,7 +490,7 @@ private slots:
         openDisc(player, mixed.cuePath());
         QCOMPARE(player.trackCount(), 3);
         QVERIFY(!player.toc().tracks[0].audio);
-        QCOMPARE(player.Position(), tmsf(1, 0, 0));
+        QCOMPARE(player.Position(), tmsf(2, 0, 0)); // the data track is never played
         player.Play();
         QVERIFY(waitForStop(player, 20));
         QCOMPARE(player.Position(), player.Length());
@@ -523,6 +524,55 @@ private slots:
         if (losesHalfCycles())
             QSKIP(halfCycleSkip);
         QVERIFY(discAudioFrom(heard, disc.allAudio()) >= 0);
+    }
+
+    // A server that stops answering (stopped, not gone) holds no command for long, and the
+    // position stays what was heard rather than falling back to the start of the run.
+    void soundServerStoppedKeepsThePosition()
+    {
+        const QString session = qEnvironmentVariable("BROLT_TEST_SESSION");
+        if (session.isEmpty())
+            QSKIP("needs scripts/with-test-session");
+        QFile pidFile(session + "/pulse.pid");
+        QVERIFY(pidFile.open(QIODevice::ReadOnly));
+        const pid_t server = pid_t(pidFile.readAll().trimmed().toLongLong());
+        TestDisc longDisc{{{1500}, {1500}}}; // 20 s each
+        CdAudioPlayer player;
+        openDisc(player, longDisc.cuePath());
+        player.Play();
+        QVERIFY(QTest::qWaitFor([&] { return millisOf(player.Position()) >= 1500; }, 8000));
+
+        struct Resumed
+        {
+            pid_t pid;
+            ~Resumed() { ::kill(pid, SIGCONT); }
+        } resumed{server};
+        QVERIFY(::kill(server, SIGSTOP) == 0);
+        const double before = millisOf(player.Position());
+        QElapsedTimer took;
+        took.start();
+        player.Pause();
+        qInfo("PAWS with the server stopped returned after %lld ms", took.restart());
+        QCOMPARE(player.mode(), CdAudioPlayer::Mode::Paused);
+        // What was heard, not the start of the run: the readout rounds to the nearest CD frame
+        // while playing, and the clock without answers is the server's last, carried on.
+        constexpr double slack = 100;
+        const double pausedAt = millisOf(player.Position());
+        QVERIFY2(
+            trackOf(player.Position()) == 1 && pausedAt + slack >= before,
+            qPrintable(QStringLiteral("%1 ms before, %2 ms paused").arg(before).arg(pausedAt)));
+        player.Pause();
+        QCOMPARE(player.mode(), CdAudioPlayer::Mode::Playing);
+        took.restart();
+        player.Stop();
+        qInfo("STOP with the server stopped returned after %lld ms", took.restart());
+        QCOMPARE(player.mode(), CdAudioPlayer::Mode::Stopped);
+        QVERIFY2(millisOf(player.Position()) + slack >= pausedAt,
+                 qPrintable(QString::number(millisOf(player.Position()))));
+        player.Next();
+        QCOMPARE(player.Position(), tmsf(2, 0, 0));
+        player.Close();
+        qInfo("Close with the server stopped returned after %lld ms", took.restart());
     }
 
     // Last: it leaves the session's server restarted without its low-latency recorder.
