@@ -404,8 +404,13 @@ void CdAudioPlayer::Next()
     const Announcement announcement(this);
     if (!hasDisc())
         return;
+    // Data tracks are not the player's: the next song, or on the last one its start.
     const int index = m_toc.trackIndexAt(currentFrame());
-    const int target = std::min(index + 1, int(m_toc.tracks.size()) - 1);
+    int target = index;
+    for (int i = index + 1; i < int(m_toc.tracks.size()) && target == index; ++i) {
+        if (m_toc.tracks[i].audio)
+            target = i;
+    }
     seekTo(m_toc.tracks[target].startLsn * framesPerSector);
 }
 
@@ -420,7 +425,11 @@ void CdAudioPlayer::Previous()
     // Within the first second of a track (minutes and seconds both zero) go back a track.
     const Tmsf position = Tmsf::fromValue(m_toc.tmsf(frame));
     const bool atStart = position.minutes == 0 && position.seconds == 0;
-    const int target = index > 0 && atStart ? index - 1 : index;
+    int target = index;
+    for (int i = index - 1; i >= 0 && atStart && target == index; --i) {
+        if (m_toc.tracks[i].audio)
+            target = i; // the previous song; a data track before the first is passed over
+    }
     seekTo(m_toc.tracks[target].startLsn * framesPerSector);
 }
 

@@ -73,6 +73,7 @@ void CdioDrive::take(std::unique_ptr<CdioDisc> disc)
     m_status = m_disc->status();
     m_nextLsn = -1;
     m_speedSet = false;
+    m_unreadable = 0;
 }
 
 void CdioDrive::close()
@@ -180,7 +181,7 @@ CdDrive::ReadResult CdioDrive::read(int lsn, int sectors, char* dest)
         return ReadResult::NoDisc;
     CdIo_t* cdio = m_disc->cdio();
     ParanoiaReader* paranoia = m_disc->paranoia();
-    bool ok = true;
+    int lost = 0;
     if (paranoia) {
         if (lsn != m_nextLsn)
             paranoia->seek(lsn);
@@ -190,15 +191,16 @@ CdDrive::ReadResult CdioDrive::read(int lsn, int sectors, char* dest)
                 m_nextLsn = -1;
                 return ReadResult::Ok;
             }
-            ok = paranoia->readSector(dest + i * CDIO_CD_FRAMESIZE_RAW) && ok;
+            lost += paranoia->readSector(dest + i * CDIO_CD_FRAMESIZE_RAW) ? 0 : 1;
         }
     } else {
-        ok = cdio_read_audio_sectors(cdio, dest, lsn, sectors) == DRIVER_OP_SUCCESS;
-        if (!ok)
+        if (cdio_read_audio_sectors(cdio, dest, lsn, sectors) != DRIVER_OP_SUCCESS) {
             std::memset(dest, 0, size_t(sectors) * CDIO_CD_FRAMESIZE_RAW);
+            lost = sectors;
+        }
     }
     m_nextLsn = lsn + sectors;
-    if (ok)
+    if (lost == 0)
         return ReadResult::Ok;
     // An image has no scratches: a sector it cannot give is past the end of its data.
     if (m_isImage)
@@ -207,5 +209,9 @@ CdDrive::ReadResult CdioDrive::read(int lsn, int sectors, char* dest)
         m_changePending = true; // for the next poll, which would no longer see it
         return ReadResult::NoDisc;
     }
+    // Played as silence or paranoia's best guess; not an error of the device, but worth a line.
+    m_unreadable += lost;
+    qCWarning(lcCdio, "Drive: %d unreadable sectors from sector %d (%d on this disc)", lost, lsn,
+              m_unreadable);
     return ReadResult::Unreadable;
 }

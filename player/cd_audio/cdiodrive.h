@@ -56,5 +56,6 @@ private:
     int m_nextLsn = -1;
     bool m_speedSet = false;
     bool m_changePending = false;
+    int m_unreadable = 0; // sectors of this disc that could not be read
     std::function<bool()> m_abandoned;
 };

@@ -453,6 +453,40 @@ private slots:
         player->Stop();
     }
 
+    // NEXT and PREV go from song to song: a data track, first or last, is never their target.
+    void nextAndPreviousPassDataTracksOver_data()
+    {
+        QTest::addColumn<bool>("dataFirst"); // else last
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<int>("from");  // track, played from its start
+        QTest::addColumn<int>("track"); // where the command lands
+        QTest::newRow("NEXT on the last song, data after") << false << "NEXT" << 2 << 2;
+        QTest::newRow("NEXT on the first song, data after") << false << "NEXT" << 1 << 2;
+        QTest::newRow("PREV on the first song, data before") << true << "PREV" << 2 << 2;
+        QTest::newRow("PREV on the last song, data before") << true << "PREV" << 3 << 2;
+    }
+    void nextAndPreviousPassDataTracksOver()
+    {
+        QFETCH(bool, dataFirst);
+        QFETCH(QString, command);
+        QFETCH(int, from);
+        QFETCH(int, track);
+        DiscToc toc = ScriptedDrive::disc(3, 300);
+        toc.tracks[dataFirst ? 0 : 2].audio = false;
+        auto [drive, player] = makePlayer();
+        drive->insert(toc);
+        player->Open();
+        player->Seek(from, 0);
+        player->Play();
+        if (command == "NEXT")
+            player->Next();
+        else
+            player->Previous();
+        QCOMPARE(positionOf(*player).track, track);
+        QCOMPARE(player->mode(), Mode::Playing);
+        player->Stop();
+    }
+
     // An Enhanced CD: two songs, then a data track in a second session, which starts 2 min 32 s
     // (lead-out, lead-in, pregap) after the last song ends. Play ends with the last song, and
     // the song is as long as its audio.
