@@ -26,15 +26,11 @@ int trackOf(uint32_t position)
 {
     return int(position & 0xff);
 }
-// PipeWire 0.3.65 now and then puts half a graph cycle of silence in place of a stream's audio
-// and plays on after it (see docs/desktops.md): the longest recordings here meet it in about one
-// run of three, so on PipeWire they are not held to be bit-identical; the shorter ones still are.
-bool losesHalfCycles()
-{
-    return qEnvironmentVariable("BROLT_SOUND_SERVER") == QLatin1String("pipewire");
-}
-constexpr const char* halfCycleSkip =
-    "PipeWire's lost half cycle makes this long a recording unreliable";
+// On a busy machine PipeWire now and then runs a graph cycle before the last one has finished, and
+// its sink plays that cycle as silence, for every stream alike (see docs/desktops.md). A recording
+// that is not the disc's audio is a failure unless the server logged such a cycle meanwhile.
+constexpr const char* missedCycleSkip =
+    "PipeWire's log says its graph missed a cycle while this was recorded: the sink lost it";
 // Milliseconds from the track start.
 double millisOf(uint32_t position)
 {
@@ -310,9 +306,10 @@ private slots:
         player.Stop();
         QVERIFY(player.Position() < tmsf(1, 0, 2));
 
-        if (losesHalfCycles())
-            QSKIP(halfCycleSkip);
         const qsizetype from = discAudioFrom(heard, threeTracks.allAudio());
+        if ((from < 0 || from + heard.size() != threeTracks.allAudio().size()) &&
+            recorder.cyclesMissedByServer() > 0)
+            QSKIP(missedCycleSkip);
         QVERIFY2(from >= 0, "not the disc's audio");
         QCOMPARE(from + heard.size(), threeTracks.allAudio().size());
     }
@@ -520,9 +517,10 @@ private slots:
         const QByteArray heard = withoutSilentFrames(recorder.stop());
         QVERIFY(heard.size() <= truncatedAt * 2352);
         QVERIFY(heard.size() >= qsizetype(300) * 2352);
-        if (losesHalfCycles())
-            QSKIP(halfCycleSkip);
-        QVERIFY(discAudioFrom(heard, disc.allAudio()) >= 0);
+        const bool discAudio = discAudioFrom(heard, disc.allAudio()) >= 0;
+        if (!discAudio && recorder.cyclesMissedByServer() > 0)
+            QSKIP(missedCycleSkip);
+        QVERIFY(discAudio);
     }
 
     // Last: it leaves the session's server restarted without its low-latency recorder.

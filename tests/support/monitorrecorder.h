@@ -19,6 +19,11 @@ public:
     QByteArray stop();
     QByteArray recordedSoFar();
 
+    // Graph cycles the sound server itself logged as run late since start() (PipeWire, through
+    // scripts/with-test-session; 0 on PulseAudio): the sink plays each one as silence, so the
+    // recording misses it whatever the player did.
+    int cyclesMissedByServer() const;
+
     // Where `needle` first appears in `haystack`, aligned to whole frames; -1 if nowhere.
     static qsizetype findFrames(const QByteArray& haystack, const QByteArray& needle);
     static bool isSilent(const QByteArray& pcm);
@@ -26,4 +31,5 @@ public:
 private:
     QTemporaryFile m_file;
     QProcess m_parec;
+    int m_missedAtStart = 0;
 };
