@@ -33,3 +33,14 @@ private:
     QProcess m_parec;
     int m_missedAtStart = 0;
 };
+
+// On a busy machine PipeWire now and then runs a graph cycle before the last one has finished, and
+// its sink plays that cycle as silence, for every stream alike (see docs/desktops.md). A check
+// of what a MonitorRecorder recorded that fails is a failure unless the server logged such a cycle
+// meanwhile.
+#define QVERIFY_HEARD(recorder, condition)                                                         \
+    do {                                                                                           \
+        if (!(condition) && (recorder).cyclesMissedByServer() > 0)                                 \
+            QSKIP("PipeWire's log says its graph missed a cycle while this was recorded");         \
+        QVERIFY(condition);                                                                        \
+    } while (false)
