@@ -159,8 +159,9 @@ void PulseOutput::connect()
         m_context.reset();
     }
     // Shared memory with the server stays on, although each block the server has played is then
-    // handed back with a message that wakes this thread: through the socket instead,
-    // pipewire-pulse lost audio from the stream's large writes when the machine was busy.
+    // handed back with a message that wakes this thread: through the socket instead, a stream
+    // started or resumed right after another was now and then not heard as written on
+    // PulseAudio, which is not understood yet.
     m_context.reset(pa_context_new(pa_threaded_mainloop_get_api(m_loop.get()), "Brolt Player"));
     if (!m_context) {
         serverLost("could not make a connection");
