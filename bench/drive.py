@@ -186,8 +186,8 @@ def measure_jitter(folder):
     the disc's bit for bit, peak memory, and what the drive was asked."""
     drive = EmulatedDrive(Path(folder) / "jitter")
     disc = audio_disc((JITTER_SECONDS + 30,), seed=12, name="jitter", jitter=40, **DRIVE)
-    player = Player(drive, folder)
     drive.insert(disc)
+    player = Player(drive, folder)
     time.sleep(1.5)
     monitor = Monitor()
     try:
@@ -226,8 +226,8 @@ def measure_ending(folder):
         drive = EmulatedDrive(Path(folder) / f"ending-{how}")
         disc = audio_disc((60,), seed=13, name="ending", **DRIVE)
         disc.unreadable = [(300, 1500)]
-        player = Player(drive, folder)
         drive.insert(disc)
+        player = Player(drive, folder)
         time.sleep(1.5)
         player.click("PLAY")
         time.sleep(5)  # reading into the bad run by now
@@ -252,6 +252,8 @@ def measure_ending(folder):
 
 
 def bare_peak_mib():
+    if not BARE.exists():
+        return float("nan")
     window = subprocess.Popen([str(BARE)], stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
                               stderr=subprocess.DEVNULL)
     try:
