@@ -14,7 +14,7 @@ import pytest
 from accessibilitybus import AccessibilityBus, children, text
 from emulateddrive import SECTOR, EmulatedDrive, audio_disc, cdtext_packs, enhanced_disc, garbage_packs, mixed_mode_disc
 from harness import RATE, FRAME_BYTES, Player, Recorder, is_silent, wait_until
-from reliability import (NEXT, PAWS, PLAY, PREV, START_TIMEOUT, STOP, click, error_boxes, quit, responds,
+from reliability import (ABOUT, INFO_TITLE, OK, NEXT, PAWS, PLAY, PREV, START_TIMEOUT, STOP, click, error_boxes, quit, responds,
                          started)
 
 TITLE = "Temra Sound"
@@ -62,7 +62,6 @@ def program(drive, bus, device="drive"):
         kind, window = started(player)
         assert kind == "player", player.stderr()
         yield Running(player, window, bus.frame(player.pid, TITLE))
-        assert player.process.poll() is None, player.stderr()
 
 
 def playerctl(*args):
@@ -89,6 +88,12 @@ def assert_heard(pcm, expected, edge=SECOND // 20):
         wrong = next(i for i in range(0, len(played), FRAME_BYTES)
                      if played[i:i + FRAME_BYTES] != body[i:i + FRAME_BYTES])
         raise AssertionError(f"the recording departs from the disc at {(edge + wrong) / SECOND:.3f} s")
+
+
+def heard(recorder, track, start=0):
+    """Waits until the opening of a track (a little into it) is in the recording."""
+    wait_until(lambda: aligned_find(recorder.bytes_so_far(), track[SECOND // 10:SECOND // 5], start) >= 0, 10,
+               what="the track heard")
 
 
 def wait_stopped(timeout):
@@ -130,12 +135,18 @@ def test_transport_commands_and_the_readout_follow_the_drive(drive, bus):
         running.wait_readout("01", "00:01")
         running.click(NEXT)
         running.wait_readout("02")
+        heard(recorder, disc.track_bytes(2))
+        # While stopped the position stands still, so PREV meets the very start of a track.
+        running.click(STOP)
+        running.wait_readout("01", "00:00")
         running.click(NEXT)
-        running.wait_readout("03")
-        running.click(PREV)  # at the start of track 3: back to track 2
-        running.wait_readout("02")
-        wait_until(lambda: aligned_find(recorder.bytes_so_far(), disc.track_bytes(3)[SECOND // 10:SECOND // 5]) >= 0,
-                   10, what="track 3 heard")
+        running.wait_readout("02", "00:00")
+        running.click(NEXT)
+        running.wait_readout("03", "00:00")
+        running.click(PREV)  # at the start of track 3: to track 2
+        running.wait_readout("02", "00:00")
+        running.click(PLAY)
+        heard(recorder, disc.track_bytes(2), start=len(recorder.bytes_so_far()))
         running.click(PAWS)
         time.sleep(0.6)
         paused_at = len(recorder.bytes_so_far())
@@ -260,14 +271,17 @@ def test_without_a_device_named_the_system_drive_is_found(tmp_path, bus):
 
 
 def test_a_slow_drive_leaves_the_window_answering(drive, bus):
-    # Two seconds for every answer: the program must not wait for the drive on the UI thread.
-    disc = audio_disc((30,), seed=28, answer_ms=2000, time_scale=1)
-    drive.insert(disc)
-    with Recorder() as recorder, program(drive, bus) as running:
-        running.click(PLAY)
-        wait_until(lambda: not is_silent(recorder.bytes_so_far()), 60, what="sound")
-        began = running.readout()[1]
-        for _ in range(2):
-            assert responds(running.player, running.window)
-        wait_until(lambda: running.readout()[1] != began, 5, what="the readout ticking")
+    # Put in while the program runs, a disc on a drive that takes a second and a half for every
+    # answer: reading it must not hold the window, which opens About while the drive still works.
+    with program(drive, bus) as running:
+        inserted = time.monotonic()
+        drive.insert(audio_disc((2, 2, 2), seed=28, answer_ms=1500, time_scale=1))
+        wait_until(lambda: [t for t, _ in drive.asked(r"^toc header$") if t > inserted], 30,
+                   what="the disc being read")
+        click(running.player, running.window, ABOUT)
+        info = running.player.window(INFO_TITLE, timeout=120)
+        seen = time.monotonic()
+        wait_until(lambda: drive.asked(r"^inquiry$"), 120, what="the disc read to its end")
+        assert drive.asked(r"^inquiry$")[-1][0] > seen, "the window waited for the drive"
+        click(running.player, info, OK)
         assert quit(running.player, running.window) == 0
