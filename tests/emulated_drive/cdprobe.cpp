@@ -90,7 +90,8 @@ std::string cdText(CdIo_t* cdio)
 std::string readRaw(CdIo_t* cdio, lsn_t lsn, int count, const std::string& path)
 {
     std::vector<char> bytes(size_t(count) * CDIO_CD_FRAMESIZE_RAW);
-    const driver_return_code_t rc = cdio_read_audio_sectors(cdio, bytes.data(), lsn, uint32_t(count));
+    const driver_return_code_t rc =
+        cdio_read_audio_sectors(cdio, bytes.data(), lsn, uint32_t(count));
     if (rc != DRIVER_OP_SUCCESS) {
         cdio_mmc_request_sense_t* sense = nullptr;
         const int got = mmc_last_cmd_sense(cdio, &sense);

@@ -8,7 +8,12 @@
 class DiscDescription
 {
 public:
-    enum class State { Disc, NoDisc, TrayOpen };
+    enum class State
+    {
+        Disc,
+        NoDisc,
+        TrayOpen
+    };
 
     struct Track
     {

@@ -173,8 +173,13 @@ void EmulatedDrive::describe(struct statx* out) const
 
 void EmulatedDrive::refresh()
 {
-    struct stat now{};
-    const bool exists = !m_discPath.empty() && m_stat(m_discPath.c_str(), &now) == 0;
+    // Without a description file the disc is the one put in through insert().
+    if (m_discPath.empty())
+        return;
+    struct stat now
+    {
+    };
+    const bool exists = m_stat(m_discPath.c_str(), &now) == 0;
     if (exists && now.st_size == m_discSize && now.st_ino == m_discInode &&
         now.st_mtim.tv_sec == m_discTime.tv_sec && now.st_mtim.tv_nsec == m_discTime.tv_nsec)
         return;
@@ -183,20 +188,34 @@ void EmulatedDrive::refresh()
     m_discSize = exists ? now.st_size : -2;
     m_discInode = exists ? now.st_ino : 0;
     m_discTime = exists ? now.st_mtim : timespec{};
+    adopt(exists ? DiscDescription::read(m_discPath) : DiscDescription());
+    loadCdText();
+}
+
+void EmulatedDrive::insert(const DiscDescription& disc, std::vector<uint8_t> cdText)
+{
+    std::lock_guard lock(m_mutex);
+    adopt(disc);
+    m_cdText = std::move(cdText);
+}
+
+void EmulatedDrive::adopt(DiscDescription next)
+{
     const bool first = !m_loaded;
     m_loaded = true;
-    DiscDescription next = exists ? DiscDescription::read(m_discPath) : DiscDescription();
     const bool changed = !next.sameDisc(m_disc);
     m_disc = std::move(next);
     if (m_audioFd >= 0)
         ::close(m_audioFd);
-    m_audioFd = m_disc.audioPath.empty() ? -1 : m_open(m_disc.audioPath.c_str(), O_RDONLY | O_CLOEXEC);
-    loadCdText();
+    m_audioFd =
+        m_disc.audioPath.empty() ? -1 : m_open(m_disc.audioPath.c_str(), O_RDONLY | O_CLOEXEC);
+    m_cdText.clear();
     m_random.seed(m_disc.seed);
     m_log.write("description %s%s", m_disc.hasDisc() ? "disc" : "empty", changed ? " changed" : "");
     if (changed) {
         m_servedWrong.clear();
         m_speed = 0;
+        m_head = 0;
         if (!first) {
             m_mediaChanged = true;
             m_event = m_disc.hasDisc() ? 2 : 3; // new media, media removal
@@ -309,9 +328,9 @@ int EmulatedDrive::ioctl(unsigned long request, void* arg)
                CDC_GENERIC_PACKET;
     case CDROM_DRIVE_STATUS:
         m_log.write("drive status");
-        return disc ? CDS_DISC_OK
-                    : m_disc.state == DiscDescription::State::TrayOpen ? CDS_TRAY_OPEN
-                                                                       : CDS_NO_DISC;
+        return disc                                               ? CDS_DISC_OK
+               : m_disc.state == DiscDescription::State::TrayOpen ? CDS_TRAY_OPEN
+                                                                  : CDS_NO_DISC;
     case CDROM_DISC_STATUS: {
         m_log.write("disc status");
         if (!disc)
@@ -541,7 +560,8 @@ EmulatedDrive::Sense EmulatedDrive::readCd(const uint8_t* cdb, uint8_t* buffer, 
 
     int shift = 0;
     if (m_disc.jitterFrames > 0)
-        shift = std::uniform_int_distribution<int>(-m_disc.jitterFrames, m_disc.jitterFrames)(m_random);
+        shift =
+            std::uniform_int_distribution<int>(-m_disc.jitterFrames, m_disc.jitterFrames)(m_random);
     const long long begin = static_cast<long long>(lsn) * sectorBytes + shift * 4;
     const size_t bytes = size_t(count) * sectorBytes;
     std::memset(buffer, 0, bytes);
@@ -552,8 +572,8 @@ EmulatedDrive::Sense EmulatedDrive::readCd(const uint8_t* cdb, uint8_t* buffer, 
         if (skip < bytes) {
             size_t done = 0;
             while (done < bytes - skip) {
-                const ssize_t got =
-                    ::pread(m_audioFd, buffer + skip + done, bytes - skip - done, off_t(from) + off_t(done));
+                const ssize_t got = ::pread(m_audioFd, buffer + skip + done, bytes - skip - done,
+                                            off_t(from) + off_t(done));
                 if (got <= 0)
                     break;
                 done += size_t(got);

@@ -14,6 +14,7 @@
 #include <string>
 #include <sys/stat.h>
 #include <sys/types.h>
+#include <vector>
 
 struct cdrom_generic_command;
 
@@ -42,6 +43,8 @@ public:
     int ioctl(unsigned long request, void* arg);
     void describe(struct stat* out) const;
     void describe(struct statx* out) const;
+    // Puts a disc in without a description file, for a caller in the same process.
+    void insert(const DiscDescription& disc, std::vector<uint8_t> cdText);
 
 private:
     struct Sense
@@ -55,6 +58,7 @@ private:
     EmulatedDrive(std::string path, std::string discPath, const std::string& logPath);
 
     void refresh();
+    void adopt(DiscDescription next);
     void loadCdText();
     void waitFor(double milliseconds);
     int noDiscErrno() const;
