@@ -23,7 +23,7 @@ sys.path[:0] = [str(ROOT / "tests" / "emulated_drive"), str(ROOT / "tests" / "e2
 
 from emulateddrive import EmulatedDrive, Probe, audio_disc  # noqa: E402
 from harness import Player, Recorder, is_silent, wait_until  # noqa: E402
-from reliability import PLAY, click, quit, started  # noqa: E402
+from reliability import PLAY, QUIT, click, quit, started  # noqa: E402
 
 # A drive as a USB one behaves: 24x at most, 60 ms plus a little per sector to seek, and 1.5 s
 # to spin up after 10 s at rest.
@@ -67,6 +67,29 @@ def raw_paranoia(folder, speed=4, sectors=300):
           f"{read_sectors(drive, began)} sectors read")
 
 
+def scratch(folder, error_ms=2000):
+    # Ten unreadable sectors 5 s in, each failed read taking a drive's own retries.
+    drive = EmulatedDrive(folder / "scratch")
+    disc = audio_disc((SECONDS,), seed=33, error_ms=error_ms, **TIMING)
+    disc.unreadable = [(375, 384)]
+    drive.insert(disc)
+    with Recorder() as recorder, Player(drive.device, env=drive.env()) as player:
+        kind, window = started(player)
+        assert kind == "player", player.stderr()
+        click(player, window, PLAY)
+        wait_until(lambda: not is_silent(recorder.bytes_so_far()), 60, interval=0.01, what="sound")
+        time.sleep(SECONDS + 5)
+        failed = len(drive.asked(r"^sense 03/11/05$"))
+        dropouts = player.stderr().count("ran out of audio")
+        asked = time.monotonic()
+        click(player, window, QUIT)
+        player.wait(timeout=600)
+        ended = time.monotonic() - asked
+    print(f"scratch: 10 unreadable sectors at {error_ms} ms a failed read: {failed} failed reads "
+          f"in {SECONDS + 5:.0f} s of play, {dropouts} dropouts; Quit took {ended:.1f} s")
+
+
 with tempfile.TemporaryDirectory() as folder:
     raw_paranoia(Path(folder))
     program(Path(folder))
+    scratch(Path(folder))

@@ -48,6 +48,8 @@ DiscDescription DiscDescription::read(const std::string& path)
             in >> disc.spinDownSeconds;
         } else if (key == "spin_up_ms") {
             in >> disc.spinUpMs;
+        } else if (key == "error_ms") {
+            in >> disc.errorMs;
         } else if (key == "unreadable" || key == "wrong_once") {
             Range range;
             in >> range.first >> range.last;

@@ -53,6 +53,7 @@ public:
     double seekMsPerSector = 0.0;
     double spinDownSeconds = 0.0; // 0: never spins down
     double spinUpMs = 0.0;
+    double errorMs = 0.0; // a drive's own retries before it reports a medium error
 
     std::vector<Range> unreadable;
     std::vector<Range> wrongOnce;

@@ -553,6 +553,8 @@ EmulatedDrive::Sense EmulatedDrive::readCd(const uint8_t* cdb, uint8_t* buffer, 
     for (const auto& range : m_disc.unreadable)
         for (int s = lsn; s < lsn + count; ++s)
             if (range.contains(s)) {
+                waitFor(m_disc.errorMs);
+                m_lastAccess = monotonicSeconds();
                 m_head = s;
                 return {0x03, 0x11, 0x05}; // unrecovered read error
             }

@@ -108,7 +108,10 @@ class Track:
 
 @dataclass
 class Disc:
-    """A disc and the drive's behaviour with it; `audio` is the raw file's bytes from LSN 0."""
+    """A disc and the drive's behaviour with it; `audio` is the raw file's bytes from LSN 0.
+    `options` are the drive's: time_scale (0: no waiting, 1: a drive's time), max_speed (in x),
+    answer_ms (for every answer), seek_base_ms and seek_ms_per_sector, spin_down_s and
+    spin_up_ms, error_ms (before a medium error), jitter (frames, at most 40) and seed."""
     tracks: list
     leadout: int
     audio: bytes = b""
