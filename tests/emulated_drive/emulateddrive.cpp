@@ -245,11 +245,6 @@ void EmulatedDrive::waitFor(double milliseconds)
         std::this_thread::sleep_for(std::chrono::duration<double, std::milli>(scaled));
 }
 
-int EmulatedDrive::noDiscErrno() const
-{
-    return ENOMEDIUM;
-}
-
 EmulatedDrive::Sense EmulatedDrive::noDiscSense() const
 {
     return {0x02, 0x3a, uint8_t(m_disc.state == DiscDescription::State::TrayOpen ? 0x02 : 0x01)};
@@ -265,7 +260,7 @@ int EmulatedDrive::ioctl(unsigned long request, void* arg)
     case CDROMREADTOCHDR: {
         m_log.write("toc header");
         if (!disc) {
-            errno = noDiscErrno();
+            errno = ENOMEDIUM; // as the sr driver answers an empty or open tray
             return -1;
         }
         auto* header = static_cast<cdrom_tochdr*>(arg);
@@ -277,7 +272,7 @@ int EmulatedDrive::ioctl(unsigned long request, void* arg)
         auto* entry = static_cast<cdrom_tocentry*>(arg);
         m_log.write("toc entry %d", entry->cdte_track);
         if (!disc) {
-            errno = noDiscErrno();
+            errno = ENOMEDIUM;
             return -1;
         }
         int lsn = m_disc.leadOutLsn;
@@ -304,7 +299,7 @@ int EmulatedDrive::ioctl(unsigned long request, void* arg)
         auto* session = static_cast<cdrom_multisession*>(arg);
         m_log.write("multisession");
         if (!disc) {
-            errno = noDiscErrno();
+            errno = ENOMEDIUM;
             return -1;
         }
         const int start = m_disc.lastSessionStart();

@@ -61,7 +61,6 @@ private:
     void adopt(DiscDescription next);
     void loadCdText();
     void waitFor(double milliseconds);
-    int noDiscErrno() const;
     Sense noDiscSense() const;
 
     int packet(cdrom_generic_command* command);
