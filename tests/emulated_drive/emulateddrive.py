@@ -58,7 +58,6 @@ def cdtext_packs(album, performer, titles):
 
     def text_packs(kind, strings):
         payload = b"".join(s.encode("latin-1") + b"\0" for s in strings)
-        track, position = 0, 0
         starts = []
         offset = 0
         for number, s in enumerate(strings):

@@ -5,7 +5,7 @@ drive shows."""
 
 import pytest
 
-from emulateddrive import (SECTOR, SESSION_GAP, EmulatedDrive, Probe, Track, audio_disc, cdtext_packs,
+from emulateddrive import (SECTOR, SESSION_GAP, EmulatedDrive, Probe, audio_disc, cdtext_packs,
                            enhanced_disc, garbage_packs, mixed_mode_disc)
 
 
