@@ -7,6 +7,7 @@
 #include "player/cd_audio/discreader.h"
 #include "player/cd_audio/emcideviceerror.h"
 #include "player/cd_audio/playbackclock.h"
+#include "player/cd_audio/playplan.h"
 #include "player/cd_audio/pulseoutput.h"
 #include "player/cd_audio/tmsf.h"
 
@@ -23,6 +24,9 @@ constexpr int64_t burstBytes = 6 * CdAudioFormat::bytesPerSecond;
 constexpr int64_t readAheadBytes = 8 * CdAudioFormat::bytesPerSecond;
 constexpr int mediaPollMs = 1000;
 constexpr int reconnectMs = 1000;
+// The longest Close waits for a read of the drive in progress; past it the reader thread closes
+// the drive itself once its read returns.
+constexpr auto readerStopBound = std::chrono::milliseconds(300);
 } // namespace
 
 using CdAudioFormat::framesPerSector;
@@ -93,10 +97,12 @@ void CdAudioPlayer::Open()
 {
     if (m_open)
         return;
+    if (m_readerDone.valid())
+        m_readerDone.wait(); // a read left running by the last Close has closed the drive
     const QString error = m_drive->open(m_deviceName);
     if (!error.isEmpty())
         throw EMCIDeviceError(error);
-    m_ring = std::make_unique<AudioRingBuffer>(size_t(readAheadBytes), size_t(burstBytes));
+    m_ring = std::make_shared<AudioRingBuffer>(size_t(readAheadBytes), size_t(burstBytes));
     // The engine's threads only post to the UI thread, each event with the run it belongs to;
     // that run may be over by then, and the event is dropped.
     QPointer<CdAudioPlayer> self(this);
@@ -116,7 +122,17 @@ void CdAudioPlayer::Open()
     events.lost = post(&CdAudioPlayer::outputLost);
     events.connected = post(&CdAudioPlayer::outputConnected);
     m_output = std::make_unique<PulseOutput>(*m_ring, std::move(events));
-    m_reader = std::make_unique<DiscReader>(*m_drive, *m_ring,
+    // A disc put in is read off this thread; once it has been, the device looks again at once.
+    m_drive->setDiscReady([self] {
+        QMetaObject::invokeMethod(
+            self,
+            [self] {
+                if (self)
+                    self->pollMedia();
+            },
+            Qt::QueuedConnection);
+    });
+    m_reader = std::make_unique<DiscReader>(m_drive, m_ring,
                                             [output = m_output.get()] { output->dataArrived(); });
     m_open = true;
     takeDisc();
@@ -132,10 +148,12 @@ void CdAudioPlayer::Close()
     m_mediaTimer->stop();
     if (m_mode == Mode::Playing)
         stopRun();
+    releaseRun();
+    // The window does not wait for a slow read: the reader closes the drive once it is done.
+    m_readerDone = m_reader->stop(readerStopBound, [drive = m_drive] { drive->close(); });
     m_reader.reset();
     m_output.reset();
     m_ring.reset();
-    m_drive->close();
     m_open = false;
     m_mode = Mode::NotReady;
     m_toc = DiscToc();
@@ -155,6 +173,7 @@ bool CdAudioPlayer::hasDisc() const
 
 void CdAudioPlayer::takeDisc()
 {
+    releaseRun();
     m_toc = m_drive->toc();
     m_position = startOfMedium();
     switch (m_drive->status()) {
@@ -224,6 +243,12 @@ void CdAudioPlayer::watchTrack()
 
 int64_t CdAudioPlayer::startOfMedium() const
 {
+    // A mixed-mode disc starts with its data track, which is never played: its medium, as far as
+    // the player goes, starts at the first song.
+    for (const DiscToc::Track& track : m_toc.tracks) {
+        if (track.audio)
+            return track.startLsn * framesPerSector;
+    }
     return m_toc.isEmpty() ? 0 : m_toc.tracks.front().startLsn * framesPerSector;
 }
 
@@ -269,12 +294,51 @@ void CdAudioPlayer::stopRun()
     m_mode = Mode::Stopped;
 }
 
+void CdAudioPlayer::pauseRun()
+{
+    m_reconnectTimer->stop();
+    m_silentEndTimer->stop();
+    // The stream keeps what the server and the ring hold, and the reader fills the ring and
+    // rests: play goes on from memory, whatever the drive does meanwhile.
+    const std::optional<int64_t> heard = m_clock->isSilent() ? std::nullopt : m_output->pauseRun();
+    if (heard && *heard < m_clock->plan().totalFrames()) {
+        m_position = m_clock->discFrame(*heard);
+        m_clock->holdAtLeast(*heard);
+        m_runKept = true;
+    } else {
+        stopRun();
+    }
+    m_mode = Mode::Paused;
+}
+
+bool CdAudioPlayer::resumeRun()
+{
+    if (!m_runKept || !m_output->resumeRun()) {
+        releaseRun();
+        return false;
+    }
+    m_runKept = false;
+    m_mode = Mode::Playing;
+    return true;
+}
+
+void CdAudioPlayer::releaseRun()
+{
+    if (!m_runKept)
+        return;
+    m_runKept = false;
+    m_output->stopRun();
+    m_ring->reset();
+    m_generation = 0;
+}
+
 void CdAudioPlayer::seekTo(int64_t frame)
 {
     if (m_mode == Mode::Playing) {
         stopRun();
         startRun(frame);
     } else {
+        releaseRun();
         m_position = frame;
         m_mode = Mode::Stopped;
     }
@@ -289,7 +353,8 @@ void CdAudioPlayer::Play()
         return;
     if (AutoRewind && Position() == Length())
         Rewind();
-    startRun(m_position);
+    if (!resumeRun())
+        startRun(m_position);
 }
 
 void CdAudioPlayer::Pause()
@@ -297,13 +362,14 @@ void CdAudioPlayer::Pause()
     requireOpen();
     const Announcement announcement(this);
     if (m_mode == Mode::Playing) {
-        stopRun();
-        m_mode = Mode::Paused;
+        pauseRun();
     } else if (m_mode == Mode::Paused) {
-        if (m_drive->resume())
-            startRun(m_position);
-        else
+        if (!m_drive->resume()) {
+            releaseRun();
             Play();
+        } else if (!resumeRun()) {
+            startRun(m_position);
+        }
     }
 }
 
@@ -315,6 +381,7 @@ void CdAudioPlayer::Stop()
         stopRun();
     else if (m_mode == Mode::Paused)
         m_mode = Mode::Stopped;
+    releaseRun();
 }
 
 void CdAudioPlayer::Rewind()
@@ -325,6 +392,7 @@ void CdAudioPlayer::Rewind()
         return;
     if (m_mode == Mode::Playing)
         stopRun();
+    releaseRun();
     m_position = startOfMedium();
     m_mode = Mode::Stopped;
     m_seeked = true;
@@ -336,8 +404,13 @@ void CdAudioPlayer::Next()
     const Announcement announcement(this);
     if (!hasDisc())
         return;
+    // Data tracks are not the player's: the next song, or on the last one its start.
     const int index = m_toc.trackIndexAt(currentFrame());
-    const int target = std::min(index + 1, int(m_toc.tracks.size()) - 1);
+    int target = index;
+    for (int i = index + 1; i < int(m_toc.tracks.size()) && target == index; ++i) {
+        if (m_toc.tracks[i].audio)
+            target = i;
+    }
     seekTo(m_toc.tracks[target].startLsn * framesPerSector);
 }
 
@@ -352,7 +425,11 @@ void CdAudioPlayer::Previous()
     // Within the first second of a track (minutes and seconds both zero) go back a track.
     const Tmsf position = Tmsf::fromValue(m_toc.tmsf(frame));
     const bool atStart = position.minutes == 0 && position.seconds == 0;
-    const int target = index > 0 && atStart ? index - 1 : index;
+    int target = index;
+    for (int i = index - 1; i >= 0 && atStart && target == index; --i) {
+        if (m_toc.tracks[i].audio)
+            target = i; // the previous song; a data track before the first is passed over
+    }
     seekTo(m_toc.tracks[target].startLsn * framesPerSector);
 }
 
@@ -366,10 +443,12 @@ void CdAudioPlayer::Seek(int track, int64_t framesIntoTrack)
     const int index = int(target - m_toc.tracks.data());
     int64_t frame = m_toc.trackStartFrame(track) + std::max<int64_t>(0, framesIntoTrack);
     if (frame >= m_toc.trackEndFrame(index)) {
-        if (index + 1 == int(m_toc.tracks.size())) {
+        // Past the last song (a data track may follow it): nothing left to play.
+        if (PlayPlan(m_toc, m_toc.trackEndFrame(index)).totalFrames() == 0) {
             // Past the end of the disc: stopped at its end, as when play gets there.
             if (m_mode == Mode::Playing)
                 stopRun();
+            releaseRun();
             m_position = m_toc.lengthFrames();
             m_mode = Mode::Stopped;
             m_seeked = true;
@@ -382,6 +461,7 @@ void CdAudioPlayer::Seek(int track, int64_t framesIntoTrack)
         return;
     }
     // Paused stays paused, so that resuming goes on from here.
+    releaseRun();
     m_position = frame;
     m_seeked = true;
 }

@@ -6,6 +6,7 @@
 #include <QObject>
 #include <QString>
 #include <cstdint>
+#include <future>
 #include <memory>
 #include <optional>
 
@@ -120,6 +121,10 @@ private:
     int64_t startOfMedium() const;
     void startRun(int64_t fromFrame);
     void stopRun();
+    // PAWS keeps the run: its stream corked with what the server and the ring hold.
+    void pauseRun();
+    bool resumeRun(); // false, with the run let go, when there was none or it cannot go on
+    void releaseRun();
     void seekTo(int64_t frame);
     void setModeByItself(Mode mode);
 
@@ -131,17 +136,19 @@ private:
     void silentRunEnded();
 
     QString m_deviceName;
-    std::unique_ptr<CdDrive> m_drive;
-    std::unique_ptr<AudioRingBuffer> m_ring;
+    std::shared_ptr<CdDrive> m_drive; // shared with the reader thread, which may outlive a Close
+    std::shared_ptr<AudioRingBuffer> m_ring;
     std::unique_ptr<PlaybackClock> m_clock;
     std::unique_ptr<PulseOutput> m_output;
     std::unique_ptr<DiscReader> m_reader;
+    std::shared_future<void> m_readerDone; // the last reader is done with the drive
     QTimer* m_reconnectTimer = nullptr;
     QTimer* m_silentEndTimer = nullptr;
     QTimer* m_mediaTimer = nullptr;
     QTimer* m_trackTimer = nullptr;
     bool m_open = false;
-    uint64_t m_generation = 0; // the ring's run while playing to the server
+    uint64_t m_generation = 0; // the ring's run while playing (or paused) to the server
+    bool m_runKept = false;    // paused with the run kept
     bool m_outputLostReported = false;
     Mode m_mode = Mode::NotReady;
     DiscToc m_toc;

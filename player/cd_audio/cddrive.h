@@ -4,6 +4,7 @@
 #include "player/cd_audio/disctoc.h"
 
 #include <QString>
+#include <functional>
 
 // A CD drive (or a disc image standing for one) as the engine uses it: CdioDrive, or CueImageDrive
 // for sheets over audio files, chosen by AutoDrive;
@@ -36,8 +37,10 @@ public:
     virtual void close() = 0;
 
     // True when the disc was changed since the last call; status() and toc() then describe the
-    // new disc.
+    // new disc. A drive that reads a new disc in the background answers false until it has, and
+    // then calls `ready` (on any thread) for another look.
     virtual bool checkMediaChanged() = 0;
+    virtual void setDiscReady(std::function<void()> ready) { (void)ready; }
     virtual Status status() const = 0;
     virtual DiscToc toc() const = 0;
 
@@ -48,6 +51,9 @@ public:
     virtual void startReading(int lsn) = 0;
     // Reads `sectors` audio sectors of 2352 bytes at `lsn` into `dest`.
     virtual ReadResult read(int lsn, int sectors, char* dest) = 0;
+    // Set by the reader while it runs: a read that reads sector by sector gives up between
+    // sectors once `abandoned` says so (what it gives is then of no use to anyone).
+    virtual void setAbandonCheck(std::function<bool()> abandoned) { (void)abandoned; }
 
 protected:
     CdDrive() = default;

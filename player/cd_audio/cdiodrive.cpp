@@ -2,24 +2,18 @@
 #include "player/cd_audio/cdiodrive.h"
 
 #include "player/cd_audio/cdiolog.h"
-#include "player/cd_audio/cdtext.h"
 
 #include <QFile>
 #include <QFileInfo>
-#include <cdio/cdtext.h>
-#include <cdio/mmc.h>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <thread>
 #include <unistd.h>
 
 namespace {
 constexpr int readSpeed = 4; // gentle enough for paranoia's re-reads, fast enough to stay ahead
 
-QString cdText(cdtext_t* text, cdtext_field_t field, track_t track)
-{
-    return CdText::field(text ? cdtext_get_const(text, field, track) : nullptr);
-}
 } // namespace
 
 CdioDrive::CdioDrive()
@@ -61,89 +55,87 @@ QString CdioDrive::open(const QString& deviceName)
         if (m_openPath.isEmpty())
             return error;
     }
-    if (!reopen()) {
+    // At start-up the window waits for the drive, as the device's opening does.
+    auto disc = std::make_unique<CdioDisc>(QFile::encodeName(m_openPath), m_isImage);
+    if (!disc->isOpen()) {
         m_link.release();
         m_tocPaths.release();
         return QStringLiteral("Unknown error code");
     }
+    take(std::move(disc));
     return {};
 }
 
-bool CdioDrive::reopen()
+void CdioDrive::take(std::unique_ptr<CdioDisc> disc)
 {
-    m_paranoia.reset();
-    m_cdio.reset(cdio_open(QFile::encodeName(m_openPath).constData(),
-                           m_isImage ? DRIVER_UNKNOWN : DRIVER_DEVICE));
-    if (!m_cdio)
-        return false;
-    readToc();
-    if (!m_isImage)
-        cdio_get_media_changed(m_cdio.get()); // the disc just read is no change
+    m_disc = std::move(disc);
+    m_toc = m_disc->toc();
+    m_status = m_disc->status();
     m_nextLsn = -1;
     m_speedSet = false;
-    return true;
-}
-
-void CdioDrive::readToc()
-{
-    m_toc = DiscToc();
-    CdIo_t* cdio = m_cdio.get();
-    const track_t first = cdio_get_first_track_num(cdio);
-    const track_t count = cdio_get_num_tracks(cdio);
-    if (first == CDIO_INVALID_TRACK || count == CDIO_INVALID_TRACK || count == 0) {
-        m_status = !m_isImage && mmc_get_tray_status(cdio) == 1 ? Status::TrayOpen : Status::NoDisc;
-        return;
-    }
-    cdtext_t* text = cdio_get_cdtext(cdio);
-    m_toc.title = cdText(text, CDTEXT_FIELD_TITLE, 0);
-    m_toc.performer = cdText(text, CDTEXT_FIELD_PERFORMER, 0);
-    for (track_t t = first; t < first + count; ++t) {
-        DiscToc::Track track;
-        track.number = t;
-        track.startLsn = cdio_get_track_lsn(cdio, t);
-        track.audio = cdio_get_track_format(cdio, t) == TRACK_FORMAT_AUDIO;
-        track.preEmphasis = cdio_get_track_preemphasis(cdio, t) == CDIO_TRACK_FLAG_TRUE;
-        track.title = cdText(text, CDTEXT_FIELD_TITLE, t);
-        track.performer = cdText(text, CDTEXT_FIELD_PERFORMER, t);
-        m_toc.tracks.push_back(track);
-    }
-    m_toc.leadOutLsn = cdio_get_track_lsn(cdio, CDIO_CDROM_LEADOUT_TRACK);
-    m_status = Status::Ready;
-    // An image reads exactly as stored, and paranoia would hide a short read of a truncated data
-    // file behind stale data; only drives need its corrections.
-    if (m_isImage)
-        return;
-    m_paranoia = std::make_unique<ParanoiaReader>(cdio);
-    if (!m_paranoia->isValid())
-        m_paranoia.reset();
+    m_unreadable = 0;
 }
 
 void CdioDrive::close()
 {
     std::lock_guard lock(m_mutex);
-    m_paranoia.reset();
-    m_cdio.reset();
+    m_opening.reset(); // a disc still being opened is dropped when it is
+    m_disc.reset();
     m_link.release();
     m_tocPaths.release();
     m_toc = DiscToc();
     m_status = Status::NoDisc;
 }
 
+void CdioDrive::setDiscReady(std::function<void()> ready)
+{
+    std::lock_guard lock(m_mutex);
+    m_discReady = std::move(ready);
+}
+
+void CdioDrive::startOpening()
+{
+    // libcdio keeps the table it read first; a fresh handle reads the new disc.
+    m_opening = std::make_shared<Opening>();
+    std::thread([opening = m_opening, path = QFile::encodeName(m_openPath), ready = m_discReady] {
+        auto disc = std::make_unique<CdioDisc>(path, false);
+        {
+            std::lock_guard lock(opening->mutex);
+            opening->disc = std::move(disc);
+        }
+        if (ready)
+            ready();
+    }).detach();
+}
+
 bool CdioDrive::checkMediaChanged()
 {
     // A read in progress holds the drive; the next poll will see the change.
     std::unique_lock lock(m_mutex, std::try_to_lock);
-    if (!lock.owns_lock() || !m_cdio || m_isImage)
+    if (!lock.owns_lock() || !m_disc || !m_disc->isOpen() || m_isImage)
         return false;
-    if (!m_changePending && cdio_get_media_changed(m_cdio.get()) <= 0)
+    if (m_opening) {
+        std::unique_ptr<CdioDisc> disc;
+        {
+            std::lock_guard openingLock(m_opening->mutex);
+            disc = std::move(m_opening->disc);
+        }
+        if (!disc)
+            return false; // still opening
+        m_opening.reset();
+        if (disc->isOpen()) {
+            take(std::move(disc));
+        } else {
+            m_toc = DiscToc();
+            m_status = Status::NotReady;
+        }
+        return true;
+    }
+    if (!m_changePending && cdio_get_media_changed(m_disc->cdio()) <= 0)
         return false;
     m_changePending = false;
-    // libcdio keeps the table it read first; a fresh handle reads the new disc.
-    if (!reopen()) {
-        m_toc = DiscToc();
-        m_status = Status::NotReady;
-    }
-    return true;
+    startOpening();
+    return false;
 }
 
 CdDrive::Status CdioDrive::status() const
@@ -161,45 +153,65 @@ DiscToc CdioDrive::toc() const
 void CdioDrive::startReading(int lsn)
 {
     std::lock_guard lock(m_mutex);
-    if (!m_cdio)
+    if (!m_disc || !m_disc->isOpen())
         return;
+    ParanoiaReader* paranoia = m_disc->paranoia();
     if (!m_speedSet && !m_isImage) {
-        if (m_paranoia)
-            m_paranoia->setSpeed(readSpeed);
+        if (paranoia)
+            paranoia->setSpeed(readSpeed);
         else
-            cdio_set_speed(m_cdio.get(), readSpeed);
+            cdio_set_speed(m_disc->cdio(), readSpeed);
         m_speedSet = true;
     }
-    if (m_paranoia)
-        m_paranoia->seek(lsn);
+    if (paranoia)
+        paranoia->seek(lsn);
     m_nextLsn = lsn;
+}
+
+void CdioDrive::setAbandonCheck(std::function<bool()> abandoned)
+{
+    std::lock_guard lock(m_mutex);
+    m_abandoned = std::move(abandoned);
 }
 
 CdDrive::ReadResult CdioDrive::read(int lsn, int sectors, char* dest)
 {
     std::lock_guard lock(m_mutex);
-    if (!m_cdio)
+    if (!m_disc || !m_disc->isOpen())
         return ReadResult::NoDisc;
-    bool ok = true;
-    if (m_paranoia) {
+    CdIo_t* cdio = m_disc->cdio();
+    ParanoiaReader* paranoia = m_disc->paranoia();
+    int lost = 0;
+    if (paranoia) {
         if (lsn != m_nextLsn)
-            m_paranoia->seek(lsn);
-        for (int i = 0; i < sectors; ++i)
-            ok = m_paranoia->readSector(dest + i * CDIO_CD_FRAMESIZE_RAW) && ok;
+            paranoia->seek(lsn);
+        for (int i = 0; i < sectors; ++i) {
+            // Each sector may cost paranoia a whole verified step of reading.
+            if (i > 0 && m_abandoned && m_abandoned()) {
+                m_nextLsn = -1;
+                return ReadResult::Ok;
+            }
+            lost += paranoia->readSector(dest + i * CDIO_CD_FRAMESIZE_RAW) ? 0 : 1;
+        }
     } else {
-        ok = cdio_read_audio_sectors(m_cdio.get(), dest, lsn, sectors) == DRIVER_OP_SUCCESS;
-        if (!ok)
+        if (cdio_read_audio_sectors(cdio, dest, lsn, sectors) != DRIVER_OP_SUCCESS) {
             std::memset(dest, 0, size_t(sectors) * CDIO_CD_FRAMESIZE_RAW);
+            lost = sectors;
+        }
     }
     m_nextLsn = lsn + sectors;
-    if (ok)
+    if (lost == 0)
         return ReadResult::Ok;
     // An image has no scratches: a sector it cannot give is past the end of its data.
     if (m_isImage)
         return ReadResult::EndOfData;
-    if (cdio_get_media_changed(m_cdio.get()) > 0) {
+    if (cdio_get_media_changed(cdio) > 0) {
         m_changePending = true; // for the next poll, which would no longer see it
         return ReadResult::NoDisc;
     }
+    // Played as silence or paranoia's best guess; not an error of the device, but worth a line.
+    m_unreadable += lost;
+    qCWarning(lcCdio, "Drive: %d unreadable sectors from sector %d (%d on this disc)", lost, lsn,
+              m_unreadable);
     return ReadResult::Unreadable;
 }

@@ -2,17 +2,20 @@
 #pragma once
 
 #include "player/cd_audio/cddrive.h"
+#include "player/cd_audio/cdiodisc.h"
 #include "player/cd_audio/cuedatalink.h"
-#include "player/cd_audio/paranoiareader.h"
 #include "player/cd_audio/tocdatapaths.h"
 
-#include <cdio/cdio.h>
+#include <functional>
 #include <memory>
 #include <mutex>
 
 // A real drive or a disc image (.cue/.bin, .toc), through libcdio: opened read-only and
 // non-blocking so that it opens with no disc and shares the drive. A drive's audio is read
 // through paranoia (plain sector reads where paranoia cannot run); an image's with plain reads.
+//
+// A disc put in is opened on a thread of its own, as that waits for the drive to spin up: the
+// look that finds the change starts it, and a later look takes the disc it opened.
 class CdioDrive : public CdDrive
 {
 public:
@@ -22,30 +25,37 @@ public:
     QString open(const QString& deviceName) override;
     void close() override;
     bool checkMediaChanged() override;
+    void setDiscReady(std::function<void()> ready) override;
     Status status() const override;
     DiscToc toc() const override;
     void startReading(int lsn) override;
     ReadResult read(int lsn, int sectors, char* dest) override;
+    void setAbandonCheck(std::function<bool()> abandoned) override;
 
 private:
-    struct CdioDestroy
+    // A disc being opened off the user-interface thread; it outlives a drive closed meanwhile.
+    struct Opening
     {
-        void operator()(CdIo_t* cdio) const { cdio_destroy(cdio); }
+        std::mutex mutex;
+        std::unique_ptr<CdioDisc> disc; // set once opened
     };
 
-    bool reopen();
-    void readToc();
+    void startOpening();
+    void take(std::unique_ptr<CdioDisc> disc);
 
     mutable std::mutex m_mutex; // the reader thread and the UI thread share the handle
     QString m_openPath;
     bool m_isImage = false;
     CueDataLink m_link;
     TocDataPaths m_tocPaths;
-    std::unique_ptr<CdIo_t, CdioDestroy> m_cdio;
-    std::unique_ptr<ParanoiaReader> m_paranoia;
+    std::unique_ptr<CdioDisc> m_disc;
+    std::shared_ptr<Opening> m_opening;
+    std::function<void()> m_discReady;
     DiscToc m_toc;
     Status m_status = Status::NoDisc;
     int m_nextLsn = -1;
     bool m_speedSet = false;
     bool m_changePending = false;
+    int m_unreadable = 0; // sectors of this disc that could not be read
+    std::function<bool()> m_abandoned;
 };

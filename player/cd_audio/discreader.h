@@ -3,11 +3,14 @@
 
 #include "player/cd_audio/playplan.h"
 
+#include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <functional>
+#include <future>
+#include <memory>
 #include <mutex>
 #include <optional>
-#include <thread>
 
 class AudioRingBuffer;
 class CdDrive;
@@ -16,6 +19,9 @@ class CdDrive;
 // seconds ahead of the sound server, so that a slow or spinning-up drive never blocks the user
 // interface. Once the ring is full it sleeps until a burst of several seconds fits again (the
 // ring wakes it), so a drive reads a burst and rests between bursts.
+//
+// The thread shares the drive and the ring, so that it can be let go while a read of the drive
+// is still under way: it then ends by itself once that read returns.
 class DiscReader
 {
 public:
@@ -23,13 +29,21 @@ public:
 
     // `dataArrived` runs on the reader thread after a block (or the run's end) reached a ring
     // whose consumer was waiting for it.
-    DiscReader(CdDrive& drive, AudioRingBuffer& ring, std::function<void()> dataArrived);
-    ~DiscReader();
+    DiscReader(std::shared_ptr<CdDrive> drive, std::shared_ptr<AudioRingBuffer> ring,
+               std::function<void()> dataArrived);
+    ~DiscReader(); // stop(), with a short bound and nothing to do afterwards
     DiscReader(const DiscReader&) = delete;
     DiscReader& operator=(const DiscReader&) = delete;
 
-    // Reads `plan` for the ring's run `generation`. A reset of the ring abandons it.
+    // Reads `plan` for the ring's run `generation`. A reset of the ring abandons it, and a read
+    // of the drive in progress gives up at the next sector.
     void start(const PlayPlan& plan, uint64_t generation);
+
+    // Ends the thread: waits up to `bound` for a read in progress, else lets the thread end by
+    // itself when the read returns. `afterwards` runs once the thread is done with the drive,
+    // on whichever thread gets there. The future is ready once it has run.
+    std::shared_future<void> stop(std::chrono::milliseconds bound,
+                                  std::function<void()> afterwards);
 
 private:
     struct Job
@@ -37,16 +51,28 @@ private:
         PlayPlan plan;
         uint64_t generation = 0;
     };
+    // What the thread owns with this object, so that it can outlive it.
+    struct State
+    {
+        std::shared_ptr<CdDrive> drive;
+        std::shared_ptr<AudioRingBuffer> ring;
+        std::function<void()> dataArrived;
+        std::mutex mutex;
+        std::condition_variable wake;
+        std::optional<Job> job;
+        bool quit = false;
+        bool ended = false;      // the thread has left its loop
+        bool handedOver = false; // stop() gave up waiting: the thread ends it
+        std::function<void()> afterwards;
+        std::promise<void> done;
+        std::atomic<uint64_t> reading{0}; // the run being read
+    };
 
-    void run();
-    void readPlan(const Job& job);
+    static void run(const std::shared_ptr<State>& state);
+    static void readPlan(State& state, const Job& job);
+    static void end(State& state);
 
-    CdDrive& m_drive;
-    AudioRingBuffer& m_ring;
-    std::function<void()> m_dataArrived;
-    std::mutex m_mutex;
-    std::condition_variable m_wake;
-    std::optional<Job> m_job;
-    bool m_quit = false;
-    std::thread m_thread;
+    std::shared_ptr<State> m_state;
+    std::shared_future<void> m_done;
+    bool m_stopped = false;
 };

@@ -34,9 +34,29 @@ int64_t DiscToc::trackStartFrame(int number) const
 
 int64_t DiscToc::trackEndFrame(int index) const
 {
-    if (index + 1 < int(tracks.size()))
-        return tracks[index + 1].startLsn * framesPerSector;
+    if (index + 1 < int(tracks.size())) {
+        const int next = tracks[index + 1].startLsn;
+        const bool lastSong = audioEndLsn > tracks[index].startLsn && audioEndLsn < next;
+        return int64_t(lastSong ? audioEndLsn : next) * framesPerSector;
+    }
     return lengthFrames();
+}
+
+void DiscToc::endAudioBeforeSession(int lastSessionLsn)
+{
+    // Lead-out 90 s, lead-in 60 s, pregap 2 s.
+    constexpr int sessionGap = (90 + 60 + 2) * 75;
+    audioEndLsn = 0;
+    if (tracks.empty() || lastSessionLsn <= tracks.front().startLsn)
+        return; // one session
+    for (size_t i = tracks.size() - 1; i > 0; --i) {
+        if (!tracks[i].audio && tracks[i - 1].audio) {
+            const int end = lastSessionLsn - sessionGap;
+            if (end > tracks[i - 1].startLsn && end < tracks[i].startLsn)
+                audioEndLsn = end;
+            return;
+        }
+    }
 }
 
 uint32_t DiscToc::tmsf(int64_t frame) const

@@ -18,15 +18,19 @@ public:
         int number = 0;
         int startLsn = 0;
         bool audio = true;
-        bool preEmphasis = false;
         QString title;
         QString performer;
+        bool preEmphasis = false; // mastered with a treble boost that playback must take out
 
         friend bool operator==(const Track&, const Track&) = default;
     };
 
     std::vector<Track> tracks;
     int leadOutLsn = 0;
+    // An Enhanced CD's songs end before the data track of its later session, by the first
+    // session's lead-out, the next one's lead-in and the data track's pregap: where the last
+    // song ends, or 0 when each track runs to the next one.
+    int audioEndLsn = 0;
     QString title;
     QString performer;
 
@@ -40,6 +44,9 @@ public:
     const Track* track(int number) const;
     int64_t trackStartFrame(int number) const;
     int64_t trackEndFrame(int index) const;
+    // Given where the disc's last session starts: a data track starting that session after the
+    // songs ends them 11,400 sectors (2 min 32 s) earlier, as paranoia reckons it.
+    void endAudioBeforeSession(int lastSessionLsn);
 
     // TMSF: track in the low byte, then minutes, seconds and frames from the start of the track.
     // The lead-out counts as the end of the last track. 0 without a disc.

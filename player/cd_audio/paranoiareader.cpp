@@ -7,15 +7,26 @@
 
 namespace {
 // Paranoia reports through a callback without user data; reads happen on one thread at a time.
-thread_local bool readFailed = false;
+// Only a skip is a loss: a read error comes for any short read of paranoia's read-ahead, also
+// for one it then retries with success. The skip's position is in 16-bit words, and the sector
+// it falls in may be returned by this call or a later one.
+thread_local long skippedWord = -1;
 
-void noteRead(long, paranoia_cb_mode_t mode)
+void noteRead(long word, paranoia_cb_mode_t mode)
 {
-    if (mode == PARANOIA_CB_READERR || mode == PARANOIA_CB_SKIP)
-        readFailed = true;
+    if (mode == PARANOIA_CB_SKIP)
+        skippedWord = word;
 }
 
+constexpr long wordsPerSector = CdAudioFormat::bytesPerSector / 2;
 constexpr int maxRetries = 5;
+// Paranoia's default assumes a drive cache of 1200 sectors and, to verify past it, reads 16 s
+// ahead and reads it again before the first sector comes back (8 s at 4x, and again after every
+// seek). A player verifies in steps of a second instead, and with reads that overlap by a few
+// sectors: that still places jittered reads sample-exact and catches a sector read wrong once,
+// at about two and a half times the audio read.
+constexpr int readAheadSectors = 75;
+constexpr long overlapSectors = 4;
 } // namespace
 
 ParanoiaReader::ParanoiaReader(CdIo_t* cdio)
@@ -29,8 +40,11 @@ ParanoiaReader::ParanoiaReader(CdIo_t* cdio)
         return;
     }
     m_paranoia.reset(cdio_paranoia_init(m_drive.get()));
-    if (m_paranoia)
-        cdio_paranoia_modeset(m_paranoia.get(), PARANOIA_MODE_FULL ^ PARANOIA_MODE_NEVERSKIP);
+    if (!m_paranoia)
+        return;
+    cdio_paranoia_modeset(m_paranoia.get(), PARANOIA_MODE_FULL ^ PARANOIA_MODE_NEVERSKIP);
+    cdio_paranoia_cachemodel_size(m_paranoia.get(), readAheadSectors);
+    cdio_paranoia_overlapset(m_paranoia.get(), overlapSectors);
 }
 
 void ParanoiaReader::setSpeed(int speed)
@@ -42,16 +56,21 @@ void ParanoiaReader::setSpeed(int speed)
 void ParanoiaReader::seek(int lsn)
 {
     cdio_paranoia_seek(m_paranoia.get(), lsn, SEEK_SET);
+    m_sector = lsn;
+    skippedWord = -1;
 }
 
 bool ParanoiaReader::readSector(char* dest)
 {
-    readFailed = false;
     const int16_t* data = cdio_paranoia_read_limited(m_paranoia.get(), noteRead, maxRetries);
-    if (!data || readFailed) {
+    const long sector = m_sector++;
+    if (!data) {
         std::memset(dest, 0, CdAudioFormat::bytesPerSector);
         return false;
     }
     std::memcpy(dest, data, CdAudioFormat::bytesPerSector);
-    return true;
+    if (skippedWord < 0 || skippedWord / wordsPerSector > sector)
+        return true;
+    skippedWord = -1;
+    return false;
 }

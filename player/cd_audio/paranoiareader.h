@@ -5,8 +5,9 @@
 #include <cdio/paranoia/paranoia.h>
 #include <memory>
 
-// Error-correcting sequential reads through libcdio-paranoia on an open libcdio handle: verified,
-// retried within a bound, an unreadable sector given as silence.
+// Error-correcting sequential reads through libcdio-paranoia on an open libcdio handle, in the
+// short steps a player needs: verified, retried within a bound; what paranoia gives up on is given
+// as its best guess, and a sector it returns nothing for as silence.
 class ParanoiaReader
 {
 public:
@@ -15,8 +16,12 @@ public:
     bool isValid() const { return m_paranoia != nullptr; }
     void setSpeed(int speed);
     void seek(int lsn);
-    // Reads the next sector; false when the sector could not be read (then `dest` is silence).
+    // Reads the next sector; false when paranoia gave up on it (then `dest` holds paranoia's best
+    // data, or silence when it had none).
     bool readSector(char* dest);
+
+    // The paranoia drive, so that a test can stand a faulty drive in for its reads.
+    cdrom_drive_t* drive() const { return m_drive.get(); }
 
 private:
     struct DriveCloser
@@ -29,4 +34,5 @@ private:
     };
     std::unique_ptr<cdrom_drive_t, DriveCloser> m_drive;
     std::unique_ptr<cdrom_paranoia_t, ParanoiaFree> m_paranoia;
+    long m_sector = 0; // the sector the next read returns
 };

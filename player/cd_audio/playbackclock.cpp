@@ -8,6 +8,7 @@ void PlaybackClock::start(const PlayPlan& plan)
     m_plan = plan;
     m_silent = false;
     m_silentFrom = 0;
+    m_floor = 0;
 }
 
 void PlaybackClock::keepTimeSilently(int64_t runFrames)
@@ -26,7 +27,8 @@ int64_t PlaybackClock::heardFrames(int64_t writtenFrames, int64_t latencyFrames)
         return std::min(m_plan.totalFrames(),
                         m_silentFrom + elapsed * CdAudioFormat::framesPerSecond / 1000000);
     }
-    return std::clamp<int64_t>(writtenFrames - latencyFrames, 0, m_plan.totalFrames());
+    return std::clamp<int64_t>(std::max(m_floor, writtenFrames - latencyFrames), 0,
+                               m_plan.totalFrames());
 }
 
 std::chrono::milliseconds PlaybackClock::remaining() const

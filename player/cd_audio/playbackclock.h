@@ -16,6 +16,9 @@ public:
     void start(const PlayPlan& plan);
     // From now on counts time itself, on from `runFrames`.
     void keepTimeSilently(int64_t runFrames);
+    // Never less than `runFrames` from now on: on resuming a paused stream the sink's latency
+    // comes back before its audio does, which would take the position back a little.
+    void holdAtLeast(int64_t runFrames) { m_floor = runFrames; }
     bool isSilent() const { return m_silent; }
 
     // Run frames heard, from the stream's timing (ignored while silent).
@@ -29,5 +32,6 @@ private:
     PlayPlan m_plan;
     bool m_silent = false;
     int64_t m_silentFrom = 0;
+    int64_t m_floor = 0;
     std::chrono::steady_clock::time_point m_silentSince;
 };

@@ -19,6 +19,13 @@ PlayPlan::PlayPlan(const DiscToc& toc, int64_t startFrame) : m_start(startFrame)
             m_spans.back().end = end; // neighbouring audio tracks play as one, gaplessly
         else
             m_spans.push_back({begin, end});
+        if (toc.tracks[i].preEmphasis) {
+            const Span run{m_total, m_total + end - begin};
+            if (!m_preEmphasized.empty() && m_preEmphasized.back().end == run.begin)
+                m_preEmphasized.back().end = run.end;
+            else
+                m_preEmphasized.push_back(run);
+        }
         m_total += end - begin;
     }
 }

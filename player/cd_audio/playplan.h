@@ -22,6 +22,8 @@ public:
     PlayPlan(const DiscToc& toc, int64_t startFrame);
 
     const std::vector<Span>& spans() const { return m_spans; }
+    // The stretches of the run, in run frames, that come from tracks mastered with pre-emphasis.
+    const std::vector<Span>& preEmphasized() const { return m_preEmphasized; }
     int64_t startFrame() const { return m_start; }
     int64_t totalFrames() const { return m_total; }
     // The disc frame heard after `runFrames` frames of this run.
@@ -29,6 +31,7 @@ public:
 
 private:
     std::vector<Span> m_spans;
+    std::vector<Span> m_preEmphasized;
     int64_t m_start = 0;
     int64_t m_total = 0;
 };

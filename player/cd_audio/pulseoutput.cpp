@@ -27,6 +27,8 @@ constexpr pa_usec_t startAfter = 100 * PA_USEC_PER_MSEC;
 constexpr pa_usec_t startLength = 300 * PA_USEC_PER_MSEC;
 constexpr pa_usec_t startRequest = 100 * PA_USEC_PER_MSEC;
 constexpr pa_usec_t growAfter = 1 * PA_USEC_PER_SEC;
+// The longest the window waits for the server to answer a cork, a timing query or a flush.
+constexpr auto replyBound = std::chrono::milliseconds(1000);
 constexpr pa_sample_spec sampleSpec{PA_SAMPLE_S16LE, uint32_t(framesPerSecond),
                                     uint8_t(CdAudioFormat::channels)};
 
@@ -157,8 +159,9 @@ void PulseOutput::connect()
         m_context.reset();
     }
     // Shared memory with the server stays on, although each block the server has played is then
-    // handed back with a message that wakes this thread: through the socket instead,
-    // pipewire-pulse lost audio from the stream's large writes when the machine was busy.
+    // handed back with a message that wakes this thread: through the socket instead, a stream
+    // started or resumed right after another was now and then not heard as written on
+    // PulseAudio, which is not understood yet.
     m_context.reset(pa_context_new(pa_threaded_mainloop_get_api(m_loop.get()), "Brolt Player"));
     if (!m_context) {
         serverLost("could not make a connection");
@@ -243,6 +246,7 @@ void PulseOutput::startRun(uint64_t generation)
 
 void PulseOutput::createStream()
 {
+    m_unanswered = false;
     m_stream.reset(pa_stream_new(m_context.get(), "Audio CD", &sampleSpec, nullptr));
     if (!m_stream) {
         streamFailed("could not make a stream");
@@ -394,39 +398,101 @@ void PulseOutput::noteTiming()
     m_lastHeardAt = std::chrono::steady_clock::now();
 }
 
-void PulseOutput::wait(pa_operation* operation)
+void PulseOutput::onDeadline(pa_mainloop_api*, pa_time_event*, const struct timeval*, void* self)
+{
+    pa_threaded_mainloop_signal(static_cast<PulseOutput*>(self)->m_loop.get(), 0);
+}
+
+bool PulseOutput::wait(pa_operation* operation, Deadline deadline)
 {
     if (!operation) {
         qCDebug(lcCdio, "Sound output: a stream operation failed: %s", contextError());
-        return;
+        return false;
     }
-    while (pa_operation_get_state(operation) == PA_OPERATION_RUNNING)
+    // libpulse's own timeout for a reply is half a minute; the window cannot wait that long.
+    const auto left = std::chrono::duration_cast<std::chrono::microseconds>(
+        deadline - std::chrono::steady_clock::now());
+    pa_time_event* timer =
+        m_context
+            ? pa_context_rttime_new(
+                  m_context.get(), pa_rtclock_now() + pa_usec_t(std::max<int64_t>(0, left.count())),
+                  onDeadline, this)
+            : nullptr;
+    while (pa_operation_get_state(operation) == PA_OPERATION_RUNNING &&
+           std::chrono::steady_clock::now() < deadline)
         pa_threaded_mainloop_wait(m_loop.get());
+    if (timer)
+        pa_threaded_mainloop_get_api(m_loop.get())->time_free(timer);
+    const bool done = pa_operation_get_state(operation) == PA_OPERATION_DONE;
+    if (!done) {
+        qCWarning(lcCdio, "Sound output: the sound server did not answer in time");
+        m_unanswered = true;
+        pa_operation_cancel(operation);
+    }
     pa_operation_unref(operation);
+    return done;
+}
+
+int64_t PulseOutput::heardByClock() const
+{
+    pa_usec_t latency = 0;
+    int negative = 0;
+    const int64_t written = m_written / bytesPerFrame;
+    if (m_stream && pa_stream_get_state(m_stream.get()) == PA_STREAM_READY &&
+        pa_stream_get_latency(m_stream.get(), &latency, &negative) == 0)
+        return std::clamp<int64_t>(written - (negative ? 0 : framesOf(latency)), 0, written);
+    const auto since = std::chrono::steady_clock::now() - m_lastHeardAt;
+    const int64_t more = std::chrono::duration_cast<std::chrono::microseconds>(since).count() *
+                         framesPerSecond / 1000000;
+    return std::min(m_lastHeard + more, written);
+}
+
+std::optional<int64_t> PulseOutput::cork(Deadline deadline)
+{
+    if (!m_stream || pa_stream_get_state(m_stream.get()) != PA_STREAM_READY || m_unanswered)
+        return std::nullopt;
+    // Corked, the sink stops taking from the stream at once (the server takes back what it had
+    // mixed ahead), however much is buffered.
+    if (!wait(pa_stream_cork(m_stream.get(), 1, onDone, this), deadline) || !m_stream ||
+        !wait(pa_stream_update_timing_info(m_stream.get(), onDone, this), deadline) || !m_stream)
+        return std::nullopt;
+    // What the server took from the stream is what reached the sink, after any rewind.
+    const pa_timing_info* info = pa_stream_get_timing_info(m_stream.get());
+    if (!info)
+        return std::nullopt;
+    return std::clamp<int64_t>(info->read_index / bytesPerFrame, 0, m_written / bytesPerFrame);
 }
 
 int64_t PulseOutput::stopRun()
 {
     MainloopLock lock(m_loop.get());
     m_wantStream = false;
-    int64_t played = 0;
-    if (m_stream && pa_stream_get_state(m_stream.get()) == PA_STREAM_READY) {
-        // Corked, the sink stops taking from the stream at once (the server takes back what it
-        // had mixed ahead), however much is buffered; the flush then drops the rest.
-        wait(pa_stream_cork(m_stream.get(), 1, onDone, this));
-        if (m_stream)
-            wait(pa_stream_update_timing_info(m_stream.get(), onDone, this));
-        if (m_stream) {
-            // What the server took from the stream is what reached the sink, after any rewind.
-            if (const pa_timing_info* info = pa_stream_get_timing_info(m_stream.get()))
-                played = std::clamp<int64_t>(info->read_index / bytesPerFrame, 0,
-                                             m_written / bytesPerFrame);
-            wait(pa_stream_flush(m_stream.get(), onDone, this));
-        }
-    }
+    const Deadline deadline = std::chrono::steady_clock::now() + replyBound;
+    const int64_t byClock = heardByClock();
+    const std::optional<int64_t> played = cork(deadline);
+    if (played && m_stream)
+        wait(pa_stream_flush(m_stream.get(), onDone, this), deadline);
     m_stream.reset();
     m_generation = 0;
-    return played;
+    return played.value_or(byClock);
+}
+
+std::optional<int64_t> PulseOutput::pauseRun()
+{
+    MainloopLock lock(m_loop.get());
+    return cork(std::chrono::steady_clock::now() + replyBound);
+}
+
+bool PulseOutput::resumeRun()
+{
+    MainloopLock lock(m_loop.get());
+    if (!m_stream || pa_stream_get_state(m_stream.get()) != PA_STREAM_READY)
+        return false;
+    pa_operation* op = pa_stream_cork(m_stream.get(), 0, nullptr, nullptr);
+    if (!op)
+        return false;
+    pa_operation_unref(op);
+    return true;
 }
 
 PulseOutput::Timing PulseOutput::timing() const

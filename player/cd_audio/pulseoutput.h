@@ -17,9 +17,12 @@ class AudioRingBuffer;
 // there is no stream, so nothing wakes while stopped.
 //
 // Once a run has started, the stream keeps seconds of audio in the server and lets it ask for two
-// at a time, so the output's thread wakes about once a second while playing. Pausing and stopping
-// cork and flush the stream, so they are heard at once however long that buffer is, and the
-// position comes from the server's latency-corrected clock.
+// at a time, so the output's thread wakes about once a second while playing. Pausing corks the
+// stream and keeps what it holds, so play goes on from memory at once; stopping corks and flushes
+// it. Both are heard at once however long that buffer is, and the position comes from the
+// server's latency-corrected clock. No wait for the server lasts more than about a second: a
+// server that does not answer by then is taken as gone for the run, and the position heard is
+// the clock carried on from its last answer.
 class PulseOutput
 {
 public:
@@ -53,8 +56,13 @@ public:
     // Starts a stream for the ring's run `generation`; returns at once.
     void startRun(uint64_t generation);
     // Stops the run's sound (corked, flushed, then the stream removed) and returns how many of
-    // its frames the server played: the place to go on from. Waits.
+    // its frames the server played: the place to go on from. Waits, within a bound.
     int64_t stopRun();
+    // Corks the stream and keeps it with what it holds; the frames played so far, or nothing when
+    // there is no playing stream or the server did not answer in time. Waits, within a bound.
+    std::optional<int64_t> pauseRun();
+    // Uncorks a stream kept by pauseRun; returns at once. False when the stream is gone.
+    bool resumeRun();
     Timing timing() const;
     // Frames heard when the server was lost: the last timing, carried on by the time since.
     int64_t framesHeardAtLoss() const;
@@ -107,7 +115,12 @@ private:
     void createStream();
     void fill();
     void noteTiming();
-    void wait(pa_operation* operation);
+    using Deadline = std::chrono::steady_clock::time_point;
+    static void onDeadline(pa_mainloop_api* api, pa_time_event* event, const struct timeval*,
+                           void* self);
+    bool wait(pa_operation* operation, Deadline deadline);
+    std::optional<int64_t> cork(Deadline deadline);
+    int64_t heardByClock() const;
     void serverLost(const char* what);
     void streamFailed(const char* what);
     const char* contextError() const;
@@ -124,8 +137,9 @@ private:
     uint64_t m_generation = 0;    // the run the stream plays; 0 for none
     bool m_wantStream = false;
     bool m_draining = false;
-    int64_t m_written = 0; // bytes given to the stream in this run
-    bool m_grown = false;  // the stream's buffer has been asked to grow to its playing length
+    bool m_unanswered = false; // the server let a wait for the current stream run out
+    int64_t m_written = 0;     // bytes given to the stream in this run
+    bool m_grown = false;      // the stream's buffer has been asked to grow to its playing length
     int64_t m_lastHeard = 0;
     std::chrono::steady_clock::time_point m_lastHeardAt;
     std::atomic<int> m_underruns{0};

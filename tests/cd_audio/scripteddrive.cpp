@@ -2,6 +2,7 @@
 #include "tests/cd_audio/scripteddrive.h"
 
 #include <cstring>
+#include <thread>
 
 DiscToc ScriptedDrive::disc(int tracks, int sectors)
 {
@@ -68,11 +69,35 @@ void ScriptedDrive::startReading(int lsn)
     m_readStarts.push_back(lsn);
 }
 
+void ScriptedDrive::setSectorTime(std::chrono::milliseconds perSector, bool atOnce)
+{
+    m_sectorMs = int(perSector.count());
+    m_atOnce = atOnce;
+}
+
+void ScriptedDrive::setAbandonCheck(std::function<bool()> abandoned)
+{
+    m_abandoned = std::move(abandoned);
+}
+
 CdDrive::ReadResult ScriptedDrive::read(int lsn, int sectors, char* dest)
 {
     const int ejectAfter = m_ejectAfter;
     if (ejectAfter >= 0 && m_sectorsRead >= ejectAfter)
         return ReadResult::NoDisc;
+    if (const int ms = m_sectorMs; ms > 0) {
+        m_reading = true;
+        if (m_atOnce)
+            std::this_thread::sleep_for(std::chrono::milliseconds(ms * sectors));
+        for (int i = 0; !m_atOnce && i < sectors; ++i) {
+            if (i > 0 && m_abandoned && m_abandoned()) {
+                ++m_abandonedReads;
+                break;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+        }
+        m_reading = false;
+    }
     m_sectorsRead += sectors;
     // A quiet but not silent pattern, so that a recording can tell it from nothing.
     for (int i = 0; i < sectors * CdAudioFormat::bytesPerSector; ++i)

@@ -4,6 +4,8 @@
 #include "player/cd_audio/cddrive.h"
 
 #include <atomic>
+#include <chrono>
+#include <functional>
 #include <mutex>
 #include <vector>
 
@@ -19,17 +21,25 @@ public:
     void setStatus(Status status); // no disc, tray open, not ready
     void setRefusesResume(bool refuses) { m_refusesResume = refuses; }
     void ejectAfterReading(int sectors) { m_ejectAfter = sectors; }
+    // A slow drive: each sector takes this long, and a read gives up between sectors once the
+    // reader no longer wants it, as paranoia's reads do; `atOnce` makes a read one long wait
+    // that cannot give up, as one of paranoia's steps.
+    void setSectorTime(std::chrono::milliseconds perSector, bool atOnce = false);
     std::vector<int> readStarts() const;
+    bool isReading() const { return m_reading; }
+    int abandonedReads() const { return m_abandonedReads; }
+    int closes() const { return m_closes; }
     int mediaChecks() const { return m_mediaChecks; } // times the device looked for a change
 
     QString open(const QString&) override;
-    void close() override {}
+    void close() override { ++m_closes; }
     bool checkMediaChanged() override;
     Status status() const override;
     DiscToc toc() const override;
     bool resume() override { return !m_refusesResume; }
     void startReading(int lsn) override;
     ReadResult read(int lsn, int sectors, char* dest) override;
+    void setAbandonCheck(std::function<bool()> abandoned) override;
 
 private:
     mutable std::mutex m_mutex;
@@ -41,4 +51,10 @@ private:
     std::atomic<int> m_ejectAfter{-1};
     std::atomic<int> m_sectorsRead{0};
     std::atomic<int> m_mediaChecks{0};
+    std::atomic<int> m_sectorMs{0};
+    std::atomic<bool> m_atOnce{false};
+    std::atomic<bool> m_reading{false};
+    std::atomic<int> m_abandonedReads{0};
+    std::atomic<int> m_closes{0};
+    std::function<bool()> m_abandoned; // set by the reader while no read runs
 };

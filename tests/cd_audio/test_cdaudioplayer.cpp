@@ -7,6 +7,7 @@
 #include "tests/cd_audio/testdisc.h"
 #include "tests/support/monitorrecorder.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
@@ -26,15 +27,6 @@ int trackOf(uint32_t position)
 {
     return int(position & 0xff);
 }
-// PipeWire 0.3.65 now and then puts half a graph cycle of silence in place of a stream's audio
-// and plays on after it (see docs/desktops.md): the longest recordings here meet it in about one
-// run of three, so on PipeWire they are not held to be bit-identical; the shorter ones still are.
-bool losesHalfCycles()
-{
-    return qEnvironmentVariable("BROLT_SOUND_SERVER") == QLatin1String("pipewire");
-}
-constexpr const char* halfCycleSkip =
-    "PipeWire's lost half cycle makes this long a recording unreliable";
 // Milliseconds from the track start.
 double millisOf(uint32_t position)
 {
@@ -278,11 +270,13 @@ private slots:
         const QByteArray track1 = threeTracks.track(1);
         const qsizetype at =
             MonitorRecorder::findFrames(heard, track1.mid(lostLeadIn, bytesPerSecond / 2));
-        QVERIFY2(at >= 0, "track 1 not in what was played");
+        QVERIFY_HEARD(recorder, at >= 0);
         // Before it only silence and the very start of the track; after it the track goes on.
-        QVERIFY(discAudioFrom(withoutSilentFrames(heard.left(at)) + heard.mid(at, bytesPerSecond),
-                              track1) >= 0);
-        QCOMPARE(heard.mid(at, bytesPerSecond), track1.mid(lostLeadIn, bytesPerSecond));
+        QVERIFY_HEARD(recorder, discAudioFrom(withoutSilentFrames(heard.left(at)) +
+                                                  heard.mid(at, bytesPerSecond),
+                                              track1) >= 0);
+        QVERIFY_HEARD(recorder,
+                      heard.mid(at, bytesPerSecond) == track1.mid(lostLeadIn, bytesPerSecond));
     }
 
     void playsWholeDiscBitIdenticalThenStops()
@@ -310,11 +304,9 @@ private slots:
         player.Stop();
         QVERIFY(player.Position() < tmsf(1, 0, 2));
 
-        if (losesHalfCycles())
-            QSKIP(halfCycleSkip);
         const qsizetype from = discAudioFrom(heard, threeTracks.allAudio());
-        QVERIFY2(from >= 0, "not the disc's audio");
-        QCOMPARE(from + heard.size(), threeTracks.allAudio().size());
+        QVERIFY_HEARD(recorder, from >= 0);
+        QVERIFY_HEARD(recorder, from + heard.size() == threeTracks.allAudio().size());
     }
 
     void nextWhilePlayingLandsOnFirstSample()
@@ -332,13 +324,14 @@ private slots:
         player.Stop();
         const QByteArray heard = recorder.stop();
         const auto stretches = heardStretches(heard, threeTracks.allAudio());
-        QCOMPARE(stretches.size(), size_t(2));
+        QVERIFY_HEARD(recorder, stretches.size() == 2);
         const qsizetype track2 = 225 * 588;
         // Track 1 from its start, then track 2 from its first sample (as far as the monitor shows).
-        QVERIFY(stretches[0].first >= 0 && stretches[0].first <= monitorLossAtStart);
-        QVERIFY(stretches[0].second > 44100 / 2 && stretches[0].second < track2);
-        QVERIFY2(stretches[1].first >= track2 && stretches[1].first <= track2 + monitorLossAtStart,
-                 qPrintable(QString::number(stretches[1].first - track2)));
+        QVERIFY_HEARD(recorder,
+                      stretches[0].first >= 0 && stretches[0].first <= monitorLossAtStart);
+        QVERIFY_HEARD(recorder, stretches[0].second > 44100 / 2 && stretches[0].second < track2);
+        QVERIFY_HEARD(recorder, stretches[1].first >= track2 &&
+                                    stretches[1].first <= track2 + monitorLossAtStart);
     }
 
     void pauseAndResumeLeaveNoGapOrRepeat()
@@ -361,18 +354,18 @@ private slots:
         QTest::qWait(900);
         player.Stop();
         const auto stretches = heardStretches(recorder.stop(), threeTracks.allAudio());
-        QVERIFY(stretches.size() >= 2);
+        QVERIFY_HEARD(recorder, stretches.size() >= 2);
         // Goes on where it paused: each stretch of sound is the disc's audio, and the next one
         // takes up where the last left off, but for what the monitor drops or keeps around a
         // rewind.
         for (size_t i = 0; i < stretches.size(); ++i) {
-            QVERIFY(stretches[i].first >= 0);
+            QVERIFY_HEARD(recorder, stretches[i].first >= 0);
             if (i > 0) {
                 const qsizetype jump = stretches[i].first - stretches[i - 1].second;
-                QVERIFY2(std::abs(jump) <= monitorLossAtStart, qPrintable(QString::number(jump)));
+                QVERIFY_HEARD(recorder, std::abs(jump) <= monitorLossAtStart);
             }
         }
-        QVERIFY(stretches.back().second - stretches.front().first > 44100);
+        QVERIFY_HEARD(recorder, stretches.back().second - stretches.front().first > 44100);
     }
 
     void stopSilences()
@@ -412,7 +405,7 @@ private slots:
         const QByteArray heard = recorder.stop();
         const qsizetype found = MonitorRecorder::findFrames(
             heard, threeTracks.track(1).mid(lostLeadIn, bytesPerSecond / 4));
-        QVERIFY(found >= 0);
+        QVERIFY_HEARD(recorder, found >= 0);
         const qsizetype at = found - lostLeadIn; // where the track's first sample was heard
         for (const auto& [position, recorded] : readings) {
             const double streamTime = (recorded - at) * 1000.0 / bytesPerSecond;
@@ -489,7 +482,7 @@ private slots:
         openDisc(player, mixed.cuePath());
         QCOMPARE(player.trackCount(), 3);
         QVERIFY(!player.toc().tracks[0].audio);
-        QCOMPARE(player.Position(), tmsf(1, 0, 0));
+        QCOMPARE(player.Position(), tmsf(2, 0, 0)); // the data track is never played
         player.Play();
         QVERIFY(waitForStop(player, 20));
         QCOMPARE(player.Position(), player.Length());
@@ -497,8 +490,8 @@ private slots:
         const QByteArray heard = withoutSilentFrames(recorder.stop());
         const QByteArray audio = mixed.track(2) + mixed.track(3);
         const qsizetype from = discAudioFrom(heard, audio);
-        QVERIFY(from >= 0);
-        QCOMPARE(from + heard.size(), audio.size());
+        QVERIFY_HEARD(recorder, from >= 0);
+        QVERIFY_HEARD(recorder, from + heard.size() == audio.size());
     }
 
     void truncatedDataStopsAtItsEnd()
@@ -520,9 +513,56 @@ private slots:
         const QByteArray heard = withoutSilentFrames(recorder.stop());
         QVERIFY(heard.size() <= truncatedAt * 2352);
         QVERIFY(heard.size() >= qsizetype(300) * 2352);
-        if (losesHalfCycles())
-            QSKIP(halfCycleSkip);
-        QVERIFY(discAudioFrom(heard, disc.allAudio()) >= 0);
+        QVERIFY_HEARD(recorder, discAudioFrom(heard, disc.allAudio()) >= 0);
+    }
+
+    // A server that stops answering (stopped, not gone) holds no command for long, and the
+    // position stays what was heard rather than falling back to the start of the run.
+    void soundServerStoppedKeepsThePosition()
+    {
+        const QString session = qEnvironmentVariable("BROLT_TEST_SESSION");
+        if (session.isEmpty())
+            QSKIP("needs scripts/with-test-session");
+        QFile pidFile(session + "/pulse.pid");
+        QVERIFY(pidFile.open(QIODevice::ReadOnly));
+        const pid_t server = pid_t(pidFile.readAll().trimmed().toLongLong());
+        TestDisc longDisc{{{1500}, {1500}}}; // 20 s each
+        CdAudioPlayer player;
+        openDisc(player, longDisc.cuePath());
+        player.Play();
+        QVERIFY(QTest::qWaitFor([&] { return millisOf(player.Position()) >= 1500; }, 8000));
+
+        struct Resumed
+        {
+            pid_t pid;
+            ~Resumed() { ::kill(pid, SIGCONT); }
+        } resumed{server};
+        QVERIFY(::kill(server, SIGSTOP) == 0);
+        const double before = millisOf(player.Position());
+        QElapsedTimer took;
+        took.start();
+        player.Pause();
+        qInfo("PAWS with the server stopped returned after %lld ms", took.restart());
+        QCOMPARE(player.mode(), CdAudioPlayer::Mode::Paused);
+        // What was heard, not the start of the run: the readout rounds to the nearest CD frame
+        // while playing, and the clock without answers is the server's last, carried on.
+        constexpr double slack = 100;
+        const double pausedAt = millisOf(player.Position());
+        QVERIFY2(
+            trackOf(player.Position()) == 1 && pausedAt + slack >= before,
+            qPrintable(QStringLiteral("%1 ms before, %2 ms paused").arg(before).arg(pausedAt)));
+        player.Pause();
+        QCOMPARE(player.mode(), CdAudioPlayer::Mode::Playing);
+        took.restart();
+        player.Stop();
+        qInfo("STOP with the server stopped returned after %lld ms", took.restart());
+        QCOMPARE(player.mode(), CdAudioPlayer::Mode::Stopped);
+        QVERIFY2(millisOf(player.Position()) + slack >= pausedAt,
+                 qPrintable(QString::number(millisOf(player.Position()))));
+        player.Next();
+        QCOMPARE(player.Position(), tmsf(2, 0, 0));
+        player.Close();
+        qInfo("Close with the server stopped returned after %lld ms", took.restart());
     }
 
     // Last: it leaves the session's server restarted without its low-latency recorder.
@@ -571,9 +611,9 @@ private slots:
         QTest::qWait(500);
         player.Stop();
         const auto stretches = heardStretches(recorder.stop(), longDisc.allAudio());
-        QVERIFY(!stretches.empty());
-        QVERIFY(stretches.front().first >= 0);
-        QVERIFY(stretches.front().first > qsizetype(silentAt * 44.1));
+        QVERIFY_HEARD(recorder, !stretches.empty());
+        QVERIFY_HEARD(recorder, stretches.front().first >= 0);
+        QVERIFY_HEARD(recorder, stretches.front().first > qsizetype(silentAt * 44.1));
     }
 };
 

@@ -15,6 +15,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
+#include <memory>
 #include <mutex>
 
 namespace {
@@ -80,8 +81,10 @@ private slots:
     void blockArrivingAsTheCallbackFindsTheRingEmptyIsWritten()
     {
         constexpr size_t block = size_t(DiscReader::sectorsPerRead) * CdAudioFormat::bytesPerSector;
-        AudioRingBuffer ring(block * 8, block);
-        GatedDrive drive;
+        const auto sharedRing = std::make_shared<AudioRingBuffer>(block * 8, block);
+        const auto sharedDrive = std::make_shared<GatedDrive>();
+        AudioRingBuffer& ring = *sharedRing;
+        GatedDrive& drive = *sharedDrive;
         std::atomic<bool> forced{false};
         std::atomic<bool> handedOver{false};
         PulseOutput::Events events;
@@ -95,7 +98,7 @@ private slots:
             forced = true;
         };
         PulseOutput output(ring, events);
-        DiscReader reader(drive, ring, [&] { output.dataArrived(); });
+        DiscReader reader(sharedDrive, sharedRing, [&] { output.dataArrived(); });
         struct Release
         {
             GatedDrive& drive;

@@ -146,6 +146,75 @@ private slots:
         player->Stop();
     }
 
+    // PAWS keeps what was read: PAWS again plays on from memory, without reading the disc again.
+    void pauseKeepsItsAudio()
+    {
+        auto [drive, player] = makePlayer();
+        drive->insert(ScriptedDrive::disc(2, 750));
+        player->Open();
+        player->Play();
+        QVERIFY(QTest::qWaitFor([&] { return positionOf(*player).seconds >= 2; }, 5000));
+        player->Pause();
+        QCOMPARE(player->mode(), Mode::Paused);
+        const uint32_t pausedAt = player->Position();
+        const size_t reads = drive->readStarts().size();
+        QTest::qWait(1200);
+        QCOMPARE(player->Position(), pausedAt);
+        player->Pause();
+        QCOMPARE(player->mode(), Mode::Playing);
+        QVERIFY(QTest::qWaitFor([&] { return player->Position() != pausedAt; }, 3000));
+        QVERIFY(positionOf(*player).sectorsIntoTrack() >=
+                Tmsf::fromValue(pausedAt).sectorsIntoTrack());
+        QCOMPARE(drive->readStarts().size(), reads);
+        // A seek while paused lets the kept audio go: play goes on from the new place.
+        player->Pause();
+        player->Seek(2, 3 * second);
+        player->Pause();
+        QVERIFY(QTest::qWaitFor([&] { return drive->readStarts().size() > reads; }, 2000));
+        QCOMPARE(drive->readStarts().back(), 750 + 3 * 75);
+        player->Stop();
+    }
+
+    // A read no longer wanted gives up at the next sector: NEXT goes on to the new track without
+    // waiting for the rest of the old read.
+    void readNoLongerWantedGivesUpBetweenSectors()
+    {
+        auto [drive, player] = makePlayer();
+        drive->insert(ScriptedDrive::disc(3, 750));
+        player->Open();
+        drive->setSectorTime(std::chrono::milliseconds(200)); // a read of 25 sectors: 5 s
+        player->Play();
+        QTRY_VERIFY_WITH_TIMEOUT(drive->isReading(), 2000);
+        player->Next();
+        QTRY_COMPARE_WITH_TIMEOUT(drive->readStarts().back(), 750, 10000);
+        QCOMPARE(drive->abandonedReads(), 1);
+        drive->setSectorTime(std::chrono::milliseconds(0));
+        player->Stop();
+    }
+
+    // Close does not wait for a read that cannot give up (one of paranoia's steps): the reader
+    // closes the drive itself once the read returns.
+    void closeLeavesALongReadToEndByItself()
+    {
+        auto [drive, player] = makePlayer();
+        drive->insert(ScriptedDrive::disc(3, 750));
+        player->Open();
+        drive->setSectorTime(std::chrono::milliseconds(200), true);
+        player->Play();
+        QTRY_VERIFY_WITH_TIMEOUT(drive->isReading(), 2000);
+        player->Close();
+        QVERIFY(!player->isOpen());
+        QVERIFY(drive->isReading());
+        QCOMPARE(drive->closes(), 0);
+        QTRY_COMPARE_WITH_TIMEOUT(drive->closes(), 1, 10000);
+        // Open again: the drive is the device's once more.
+        drive->setSectorTime(std::chrono::milliseconds(0));
+        player->Open();
+        QCOMPARE(player->mode(), Mode::Stopped);
+        player->Close();
+        QCOMPARE(drive->closes(), 2);
+    }
+
     void ejectedWhilePlayingStops()
     {
         auto [drive, player] = makePlayer();
@@ -343,6 +412,131 @@ private slots:
                                  : (from.track - 1) * 750 + int(from.sectorsIntoTrack());
         QCOMPARE(drive->readStarts().back(), expected);
         player->Stop();
+    }
+
+    // A mixed-mode disc: its data track comes first and is never played, so the start of the
+    // medium is its first song, wherever play or the readout goes back to it.
+    void mixedModeDiscStartsAtItsFirstSong_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("put in") << "put in";
+        QTest::newRow("STOP after play") << "STOP";
+        QTest::newRow("PLAY at the end of the disc") << "end";
+    }
+    void mixedModeDiscStartsAtItsFirstSong()
+    {
+        QFETCH(QString, how);
+        auto [drive, player] = makePlayer();
+        DiscToc toc = ScriptedDrive::disc(3, 300);
+        toc.tracks[0].audio = false;
+        drive->insert(toc);
+        player->Open();
+        const uint32_t firstSong = Tmsf{2, 0, 0, 0}.value();
+        if (how == "STOP") {
+            player->Seek(3, 2 * second);
+            player->Play();
+            QVERIFY(QTest::qWaitFor([&] { return positionOf(*player).seconds >= 3; }, 5000));
+            player->Stop();
+            player->Rewind(); // as the STOP command does
+        } else if (how == "end") {
+            player->Seek(3, 10 * second); // past the disc: stopped at its end
+            QCOMPARE(player->Position(), player->Length());
+        }
+        if (how != "end")
+            QCOMPARE(player->Position(), firstSong);
+        const size_t reads = drive->readStarts().size();
+        player->Play();
+        QVERIFY(QTest::qWaitFor([&] { return drive->readStarts().size() > reads; }, 2000));
+        QCOMPARE(drive->readStarts().back(), 300);
+        QVERIFY(QTest::qWaitFor([&] { return player->Position() != 0; }, 2000));
+        QCOMPARE(positionOf(*player).track, 2);
+        player->Stop();
+    }
+
+    // NEXT and PREV go from song to song: a data track, first or last, is never their target.
+    void nextAndPreviousPassDataTracksOver_data()
+    {
+        QTest::addColumn<bool>("dataFirst"); // else last
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<int>("from");  // track, played from its start
+        QTest::addColumn<int>("track"); // where the command lands
+        QTest::newRow("NEXT on the last song, data after") << false << "NEXT" << 2 << 2;
+        QTest::newRow("NEXT on the first song, data after") << false << "NEXT" << 1 << 2;
+        QTest::newRow("PREV on the first song, data before") << true << "PREV" << 2 << 2;
+        QTest::newRow("PREV on the last song, data before") << true << "PREV" << 3 << 2;
+    }
+    void nextAndPreviousPassDataTracksOver()
+    {
+        QFETCH(bool, dataFirst);
+        QFETCH(QString, command);
+        QFETCH(int, from);
+        QFETCH(int, track);
+        DiscToc toc = ScriptedDrive::disc(3, 300);
+        toc.tracks[dataFirst ? 0 : 2].audio = false;
+        auto [drive, player] = makePlayer();
+        drive->insert(toc);
+        player->Open();
+        player->Seek(from, 0);
+        player->Play();
+        if (command == "NEXT")
+            player->Next();
+        else
+            player->Previous();
+        QCOMPARE(positionOf(*player).track, track);
+        QCOMPARE(player->mode(), Mode::Playing);
+        player->Stop();
+    }
+
+    // An Enhanced CD: two songs, then a data track in a second session, which starts 2 min 32 s
+    // (lead-out, lead-in, pregap) after the last song ends. Play ends with the last song, and
+    // the song is as long as its audio.
+    void enhancedCdEndsWithItsLastSong()
+    {
+        constexpr int sessionGap = 11400;
+        DiscToc toc = ScriptedDrive::disc(2, 300); // two songs of 4 s
+        toc.tracks.push_back({3, 600 + sessionGap, false, {}, {}});
+        toc.leadOutLsn = 600 + sessionGap + 3000;
+        toc.endAudioBeforeSession(600 + sessionGap);
+        auto [drive, player] = makePlayer();
+        drive->insert(toc);
+        player->Open();
+        QCOMPARE(player->toc().trackEndFrame(1), 600 * 588);
+        QSignalSpy modes(player.get(), &CdAudioPlayer::modeChanged);
+        player->Seek(2, 2 * second);
+        player->Play();
+        // Stops by itself at the end of the song, not 2 min 32 s later.
+        QTRY_COMPARE_WITH_TIMEOUT(player->mode(), Mode::Stopped, 15000);
+        QCOMPARE(player->Position(), player->Length());
+        QCOMPARE(modes.count(), 2); // playing, then stopped at the end
+        // A seek past the song lands at the end of the disc too.
+        player->Seek(2, 5 * second);
+        QCOMPARE(player->Position(), player->Length());
+    }
+
+    // Only a data track that starts a later session after the songs ends them early.
+    void sessionEndOfTheAudio_data()
+    {
+        QTest::addColumn<bool>("dataLast");
+        QTest::addColumn<int>("lastSession");
+        QTest::addColumn<int>("audioEnd");
+        QTest::newRow("Enhanced CD") << true << 12000 << 600;
+        QTest::newRow("one session") << true << 0 << 0;
+        QTest::newRow("session start not after the songs") << true << 11000 << 0;
+        QTest::newRow("songs last") << false << 12000 << 0;
+    }
+    void sessionEndOfTheAudio()
+    {
+        QFETCH(bool, dataLast);
+        QFETCH(int, lastSession);
+        QFETCH(int, audioEnd);
+        DiscToc toc = ScriptedDrive::disc(3, 300);
+        toc.tracks[2].startLsn = 12000;
+        toc.leadOutLsn = 15000;
+        toc.tracks[dataLast ? 2 : 0].audio = false;
+        toc.endAudioBeforeSession(lastSession);
+        QCOMPARE(toc.audioEndLsn, audioEnd);
+        QCOMPARE(toc.trackEndFrame(1), int64_t(audioEnd ? audioEnd : 12000) * 588);
+        QCOMPARE(toc.trackEndFrame(2), int64_t(15000) * 588);
     }
 
     // Playing on into the next track is said as the track starts to be heard.

@@ -144,10 +144,21 @@ def screenshot(window):
         return Image.open(shot.name).convert("RGB").copy()
 
 
+def server_missed_cycles():
+    """Graph cycles PipeWire has logged in this test session as run before the last one was
+    finished (scripts/with-test-session; 0 on PulseAudio): its sink plays each as silence."""
+    log = Path(os.environ.get("BROLT_TEST_SESSION", "/nonexistent")) / "pipewire.log"
+    try:
+        return log.read_bytes().count(b"graph not finished")
+    except OSError:
+        return 0
+
+
 class Recorder:
     """Records the test sink's monitor: what a listener would have heard."""
 
     def __init__(self):
+        self.missed_at_start = server_missed_cycles()
         self.file = tempfile.NamedTemporaryFile(suffix=".raw")
         self.process = subprocess.Popen(
             ["parec", "-d", f"{SINK}.monitor", "--raw", "--format=s16le", f"--rate={RATE}",
@@ -165,6 +176,10 @@ class Recorder:
     def bytes_so_far(self):
         self.file.flush()
         return Path(self.file.name).read_bytes()
+
+    def cycles_missed_by_server(self):
+        """Graph cycles the server itself logged as late since this recording started."""
+        return server_missed_cycles() - self.missed_at_start
 
     def __enter__(self):
         return self

@@ -4,6 +4,16 @@
 #include <QThread>
 #include <algorithm>
 
+namespace {
+int serverMissedCycles()
+{
+    QFile log(qEnvironmentVariable("BROLT_TEST_SESSION") + QStringLiteral("/pipewire.log"));
+    if (qEnvironmentVariableIsEmpty("BROLT_TEST_SESSION") || !log.open(QIODevice::ReadOnly))
+        return 0;
+    return int(log.readAll().count("graph not finished"));
+}
+} // namespace
+
 MonitorRecorder::MonitorRecorder() = default;
 
 MonitorRecorder::~MonitorRecorder()
@@ -15,6 +25,7 @@ bool MonitorRecorder::start()
 {
     if (!m_file.open())
         return false;
+    m_missedAtStart = serverMissedCycles();
     const QString sink = qEnvironmentVariable("BROLT_TEST_SINK", QStringLiteral("brolt_test"));
     m_parec.setStandardOutputFile(m_file.fileName());
     m_parec.start(QStringLiteral("parec"), {"-d", sink + ".monitor", "--raw", "--format=s16le",
@@ -42,6 +53,11 @@ QByteArray MonitorRecorder::recordedSoFar()
     QByteArray data = file.readAll();
     data.truncate(data.size() / bytesPerFrame * bytesPerFrame);
     return data;
+}
+
+int MonitorRecorder::cyclesMissedByServer() const
+{
+    return serverMissedCycles() - m_missedAtStart;
 }
 
 qsizetype MonitorRecorder::findFrames(const QByteArray& haystack, const QByteArray& needle)

@@ -250,14 +250,14 @@ private slots:
         // each sample for sample; nothing skipped or repeated beyond the few milliseconds the
         // monitor may miss when a stream starts again.
         const QList<QByteArray> stretches = soundStretches(recorder.stop());
-        QCOMPARE(stretches.size(), 2);
+        QVERIFY_HEARD(recorder, stretches.size() == 2);
         const QByteArray track = DiscImages::trackAudio("three-tracks", 1);
         const qsizetype first = MonitorRecorder::findFrames(track, stretches[0].left(256));
         const qsizetype second = MonitorRecorder::findFrames(track, stretches[1].left(256));
-        QVERIFY(first >= 0 && first <= 50 * bytesPerMs);
-        QCOMPARE(track.mid(first, stretches[0].size()), stretches[0]);
-        QVERIFY(second >= 0);
-        QCOMPARE(track.mid(second, stretches[1].size()), stretches[1]);
+        QVERIFY_HEARD(recorder, first >= 0 && first <= 50 * bytesPerMs);
+        QVERIFY_HEARD(recorder, track.mid(first, stretches[0].size()) == stretches[0]);
+        QVERIFY_HEARD(recorder, second >= 0);
+        QVERIFY_HEARD(recorder, track.mid(second, stretches[1].size()) == stretches[1]);
         const qsizetype pausedAt = first + stretches[0].size();
         QVERIFY2(qAbs(second - pausedAt) <= 30 * bytesPerMs,
                  qPrintable(QString::number((second - pausedAt) / bytesPerMs)));

@@ -1,0 +1,309 @@
+#!/usr/bin/python3
+# SPDX-License-Identifier: GPL-3.0-or-later
+"""The player on an emulated drive with a real drive's timing: how soon each command is heard,
+what a jittery drive does to the sound, how quickly the program ends while the drive reads, and
+what the drive itself is asked to do. Run by scripts/bench inside a private display and sound
+server; it prints one table and never fails on its figures.
+    drive.py BUILD_DIR PRELOAD_LIBRARY"""
+
+import os
+import re
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+from pathlib import Path
+
+BUILD = Path(sys.argv[1]).resolve()
+os.environ["BROLT_EMULATED_DRIVE_PRELOAD"] = str(Path(sys.argv[2]).resolve())
+sys.path.insert(0, str(Path(__file__).resolve().parent))
+sys.path.insert(0, str(Path(__file__).resolve().parents[1] / "tests" / "e2e"))
+sys.path.insert(0, str(Path(__file__).resolve().parents[1] / "tests" / "emulated_drive"))
+from emulateddrive import SECTOR, EmulatedDrive, audio_disc  # noqa: E402
+from monitor import FRAME_BYTES, Monitor  # noqa: E402
+from procstat import peak_memory_mib  # noqa: E402
+from xdisplay import Display  # noqa: E402
+
+PLAYER = BUILD / "brolt-player"
+BARE = BUILD / "bench" / "bare_window" / "bench_bare_window"
+TITLE = "Temra Sound"
+ICONS = {"PLAY": (36, 195), "PAWS": (92, 195), "STOP": (148, 195), "PREV": (212, 195), "NEXT": (276, 195),
+         "Quit": (300, 8)}
+# A real drive's timing: it spins down after 4 s without a read and takes 2 s to spin up again;
+# a seek costs 40 ms and a little more by distance; reads go at the speed the program selects.
+DRIVE = {"time_scale": 1, "max_speed": 24, "spin_down_s": 4, "spin_up_ms": 2000, "seek_base_ms": 40,
+         "seek_ms_per_sector": 0.0005}
+SPIN_UP_MS = DRIVE["spin_up_ms"]
+PAUSE_SECONDS = int(os.environ.get("BROLT_BENCH_PAUSE_SECONDS", 60))
+JITTER_SECONDS = int(os.environ.get("BROLT_BENCH_JITTER_SECONDS", 60))
+NEEDLE_BYTES = 64 * FRAME_BYTES
+
+display = Display()
+
+
+def log(text):
+    print(f"  {text}", file=sys.stderr, flush=True)
+
+
+def row(figure, ours, target, met):
+    print(f"| {figure} | {ours} | {target} | {met} |")
+
+
+def verdict(ok):
+    return "met" if ok else "NOT met"
+
+
+class Player:
+    """The real program on the emulated drive, its stderr kept."""
+
+    def __init__(self, drive, folder):
+        self.stderr_path = Path(folder) / f"player-{time.monotonic_ns()}.err"
+        env = {**os.environ, **drive.env(), "BROLT_CD_DEVICE": drive.device}
+        with open(self.stderr_path, "w") as err:
+            self.process = subprocess.Popen([str(PLAYER)], env=env, stdin=subprocess.DEVNULL,
+                                            stdout=subprocess.DEVNULL, stderr=err)
+        self.window = window_of(self.process)
+
+    def click(self, command):
+        out = subprocess.run(["xwininfo", "-id", str(self.window)], capture_output=True, text=True).stdout
+        x = int(out.split("Absolute upper-left X:")[1].split()[0])
+        y = int(out.split("Absolute upper-left Y:")[1].split()[0])
+        dx, dy = ICONS[command]
+        return display.click(x + dx, y + dy)
+
+    def stderr(self):
+        return self.stderr_path.read_text(errors="replace")
+
+    def stop(self):
+        if self.process.poll() is None:
+            self.process.kill()
+            self.process.wait()
+
+
+def window_of(process, name=TITLE, timeout=30):
+    deadline = time.monotonic() + timeout
+    while time.monotonic() < deadline:
+        out = subprocess.run(["xdotool", "search", "--onlyvisible", "--pid", str(process.pid),
+                              "--name", f"^{name}$"], capture_output=True, text=True).stdout.split()
+        if out:
+            return int(out[0])
+        time.sleep(0.05)
+    raise RuntimeError(f"no window {name!r}")
+
+
+def heard_after(monitor, moment, needle=None, wait=15.0):
+    """Seconds from `moment` to the first sound (or to the first frame of `needle`) played after
+    it; None when it was not heard within `wait`."""
+    deadline = moment + wait
+    while time.monotonic() < deadline:
+        if needle is None:
+            at = monitor.first_sound_after(moment)
+        else:
+            frame = max(0, int(monitor.frame_at(moment)))
+            with monitor._lock:
+                found = bytes(monitor.pcm).find(needle, frame * FRAME_BYTES)
+            at = None if found < 0 else monitor.time_of(found // FRAME_BYTES)
+        if at is not None:
+            return at - moment
+        time.sleep(0.05)
+    return None
+
+
+def ms(seconds):
+    return float("inf") if seconds is None else seconds * 1000
+
+
+def shown(values):
+    return ", ".join("not heard" if v == float("inf") else f"{v:.0f} ms" for v in values)
+
+
+def measure_commands(folder):
+    """PLAY on a spun-down disc, PLAY right after a disc went in, PAWS again after a long pause,
+    NEXT and PREV while playing, STOP then PLAY."""
+    drive = EmulatedDrive(Path(folder) / "commands")
+    disc = audio_disc((40, 40, 40), seed=11, name="commands", **DRIVE)
+    track2 = disc.track_bytes(2)[:NEEDLE_BYTES]
+    figures = {}
+    player = Player(drive, folder)  # no disc yet
+    monitor = Monitor()
+    try:
+        time.sleep(2)
+        drive.insert(disc)
+        time.sleep(1.5)  # the player's media poll notices the disc within a second
+        figures["inserted"] = [ms(heard_after(monitor, player.click("PLAY")))]
+        time.sleep(3)
+        player.click("STOP")
+        spun_down = []
+        for _ in range(2):
+            time.sleep(DRIVE["spin_down_s"] + 3)
+            spun_down.append(ms(heard_after(monitor, player.click("PLAY"))))
+            time.sleep(3)
+            player.click("STOP")
+        figures["spun_down"] = spun_down
+        stop_play = []
+        for _ in range(3):
+            player.click("PLAY")
+            time.sleep(3)
+            player.click("STOP")
+            time.sleep(1.5)
+            stop_play.append(ms(heard_after(monitor, player.click("PLAY"))))
+            time.sleep(1)
+        figures["stop_play"] = stop_play
+        nexts, prevs = [], []
+        for _ in range(2):
+            player.click("STOP")
+            time.sleep(0.5)
+            player.click("PLAY")
+            time.sleep(3)
+            nexts.append(ms(heard_after(monitor, player.click("NEXT"), track2)))
+            time.sleep(3)  # more than a second into track 2: PREV goes to its start
+            prevs.append(ms(heard_after(monitor, player.click("PREV"), track2)))
+            time.sleep(2)
+        figures["next"], figures["prev"] = nexts, prevs
+        player.click("PAWS")
+        log(f"paused for {PAUSE_SECONDS} s ...")
+        time.sleep(PAUSE_SECONDS)
+        figures["resume"] = [ms(heard_after(monitor, player.click("PAWS")))]
+        time.sleep(1)
+    finally:
+        monitor.stop()
+        player.stop()
+    return figures
+
+
+def offset_of(recorded, audio, limit_frames=64):
+    """The constant offset, in frames, at which the recording's sound matches the disc, or None."""
+    start = len(recorded) - len(recorded.lstrip(b"\0"))
+    start -= start % FRAME_BYTES
+    probe = recorded[start + 44100 * FRAME_BYTES: start + 44100 * FRAME_BYTES + NEEDLE_BYTES]
+    at = audio.find(probe)
+    return None if at < 0 else (at - start - 44100 * FRAME_BYTES) // FRAME_BYTES
+
+
+def measure_jitter(folder):
+    """A minute on a drive whose reads come back up to 40 frames off: dropouts, whether the sound is
+    the disc's bit for bit, peak memory, and what the drive was asked."""
+    drive = EmulatedDrive(Path(folder) / "jitter")
+    disc = audio_disc((JITTER_SECONDS + 30,), seed=12, name="jitter", jitter=40, **DRIVE)
+    drive.insert(disc)
+    player = Player(drive, folder)
+    time.sleep(1.5)
+    monitor = Monitor()
+    try:
+        clicked = player.click("PLAY")
+        time.sleep(JITTER_SECONDS)
+        peak = peak_memory_mib(player.process.pid)
+        player.click("STOP")
+        time.sleep(0.5)
+    finally:
+        monitor.stop()
+        player.stop()
+    recorded = bytes(monitor.pcm).strip(b"\0")
+    recorded = recorded[: len(recorded) - len(recorded) % FRAME_BYTES]
+    offset = offset_of(bytes(monitor.pcm), disc.audio)
+    identical = False
+    if offset is not None:
+        begin = len(bytes(monitor.pcm)) - len(bytes(monitor.pcm).lstrip(b"\0"))
+        begin -= begin % FRAME_BYTES
+        source = begin // FRAME_BYTES + offset
+        identical = recorded[:-SECTOR] == disc.audio[source * FRAME_BYTES: source * FRAME_BYTES + len(recorded) - SECTOR]
+    dropouts = len(re.findall(r"ran out of audio", player.stderr()))
+    reads = [t for t, _ in drive.asked(r"^read cd ")]
+    in_minute = [t for t in reads if t >= reads[0] and t <= reads[0] + 60] if reads else []
+    gaps = [b - a for a, b in zip(in_minute, in_minute[1:])]
+    speeds = sorted({what for _, what in drive.asked(r"^(speed|set cd speed) ")})
+    return {"dropouts": dropouts, "identical": identical, "offset": offset, "peak_mib": peak,
+            "seconds": len(recorded) / FRAME_BYTES / 44100, "clicked": clicked,
+            "reads_minute": len(in_minute), "longest_idle": max(gaps, default=0.0), "speeds": speeds}
+
+
+def measure_ending(folder):
+    """Quit and SIGTERM while the drive reads a run of unreadable sectors: the window gone, and the
+    exit code."""
+    results = []
+    for how in ("Quit", "SIGTERM"):
+        drive = EmulatedDrive(Path(folder) / f"ending-{how}")
+        disc = audio_disc((60,), seed=13, name="ending", **DRIVE)
+        disc.unreadable = [(300, 1500)]
+        drive.insert(disc)
+        player = Player(drive, folder)
+        time.sleep(1.5)
+        player.click("PLAY")
+        time.sleep(5)  # reading into the bad run by now
+        began = time.monotonic()
+        if how == "Quit":
+            player.click("Quit")
+        else:
+            player.process.send_signal(signal.SIGTERM)
+        gone = None
+        while time.monotonic() - began < 60:
+            if not display.is_viewable(player.window):
+                gone = time.monotonic() - began
+                break
+            time.sleep(0.01)
+        try:
+            code = player.process.wait(timeout=60)
+        except subprocess.TimeoutExpired:
+            code = "still running after 60 s"
+        player.stop()
+        results.append((how, gone, code))
+    return results
+
+
+def bare_peak_mib():
+    if not BARE.exists():
+        return float("nan")
+    window = subprocess.Popen([str(BARE)], stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                              stderr=subprocess.DEVNULL)
+    try:
+        window_of(window, "Bare window")
+        time.sleep(2)
+        return peak_memory_mib(window.pid)
+    finally:
+        window.kill()
+        window.wait()
+
+
+def main():
+    with tempfile.TemporaryDirectory(prefix="brolt-drive-bench.") as folder:
+        log("commands on the emulated drive ...")
+        commands = measure_commands(folder)
+        log(f"{JITTER_SECONDS} s on a drive with 40-frame jitter ...")
+        jitter = measure_jitter(folder)
+        log("ending while the drive reads ...")
+        endings = measure_ending(folder)
+        bare = bare_peak_mib()
+
+    print(f"Brolt Player on an emulated drive, {time.strftime('%Y-%m-%d %H:%M UTC', time.gmtime())}: "
+          f"spin-down after {DRIVE['spin_down_s']} s, spin-up {SPIN_UP_MS} ms, seeks {DRIVE['seek_base_ms']} ms, "
+          f"up to {DRIVE['max_speed']}x")
+    print("| figure | ours | target | |")
+    print("|---|---|---|---|")
+    seek = DRIVE["seek_base_ms"]
+    for key, figure, bound in (
+            ("spun_down", "PLAY on a disc that has sat in the drive (spun down)", 120),
+            ("inserted", "PLAY right after a disc was put in", SPIN_UP_MS + 300),
+            ("resume", f"PAWS again after a pause of {PAUSE_SECONDS} s", 120),
+            ("next", "NEXT while playing, to the next track heard", seek + 300),
+            ("prev", "PREV while playing, to the track's start heard", seek + 300),
+            ("stop_play", "STOP then PLAY", 120)):
+        values = commands[key]
+        row(figure, shown(values), f"<= {bound} ms", verdict(max(values) <= bound))
+    row(f"dropouts in {JITTER_SECONDS} s with 40-frame jitter", f"{jitter['dropouts']}, "
+        + (f"bit-identical (offset {jitter['offset']} frames)" if jitter["identical"] else "NOT bit-identical")
+        + f" over {jitter['seconds']:.0f} s", "0, bit-identical", verdict(jitter["dropouts"] == 0 and jitter["identical"]))
+    for how, gone, code in endings:
+        row(f"{how} while the drive reads unreadable sectors", "window not gone in 60 s" if gone is None
+            else f"window gone after {gone * 1000:.0f} ms, exit code {code}", "<= 1 s, exit code 0",
+            verdict(gone is not None and gone <= 1 and code == 0))
+    ratio = jitter["peak_mib"] / bare
+    row(f"peak memory (VmHWM after {JITTER_SECONDS} s on the drive)", f"{jitter['peak_mib']:.1f} MiB ({ratio:.2f} x bare, "
+        f"{bare:.1f} MiB)", "<= 1.5 x bare", verdict(ratio <= 1.5))
+    row("what the drive does while playing", f"speed asked: {'; '.join(jitter['speeds']) or 'none'}; "
+        f"{jitter['reads_minute']} reads in the first minute; longest idle between reads "
+        f"{jitter['longest_idle']:.1f} s", "printed", "")
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,96 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include "discdescription.h"
+#include "drivelog.h"
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <random>
+#include <set>
+#include <string>
+#include <sys/stat.h>
+#include <sys/types.h>
+#include <vector>
+
+struct cdrom_generic_command;
+
+// A CD-ROM drive as the kernel's sr driver presents it, behind one path: the ioctls and MMC
+// packets that libcdio's GNU/Linux driver and paranoia send, answered from a description file
+// that is read again whenever it changes. Commands are serialized and a read holds the drive
+// for the time it takes, as a real drive does.
+class EmulatedDrive
+{
+public:
+    using OpenFunction = int (*)(const char*, int, ...);
+    using StatFunction = int (*)(const char*, struct stat*);
+
+    // Null unless BROLT_EMULATED_DRIVE names a path.
+    static EmulatedDrive* instance();
+
+    EmulatedDrive(const EmulatedDrive&) = delete;
+    EmulatedDrive& operator=(const EmulatedDrive&) = delete;
+
+    bool isPath(const char* path) const;
+    const std::string& path() const { return m_path; }
+    bool owns(int fd) const;
+
+    int open(int flags);
+    void forget(int fd);
+    int ioctl(unsigned long request, void* arg);
+    void describe(struct stat* out) const;
+    void describe(struct statx* out) const;
+    // Puts a disc in without a description file, for a caller in the same process.
+    void insert(const DiscDescription& disc, std::vector<uint8_t> cdText);
+
+private:
+    struct Sense
+    {
+        uint8_t key = 0;
+        uint8_t asc = 0;
+        uint8_t ascq = 0;
+        bool ok() const { return key == 0; }
+    };
+
+    EmulatedDrive(std::string path, std::string discPath, const std::string& logPath);
+
+    void refresh();
+    void adopt(DiscDescription next);
+    void loadCdText();
+    void waitFor(double milliseconds);
+    Sense noDiscSense() const;
+
+    int packet(cdrom_generic_command* command);
+    Sense readCd(const uint8_t* cdb, uint8_t* buffer, unsigned length);
+    Sense readToc(const uint8_t* cdb, uint8_t* buffer, unsigned length);
+    Sense eventStatus(uint8_t* buffer, unsigned length);
+    Sense inquiry(uint8_t* buffer, unsigned length) const;
+    Sense readCapacity(uint8_t* buffer, unsigned length) const;
+    void setSpeed(int timesOneX);
+
+    const std::string m_path;
+    const std::string m_discPath;
+    OpenFunction m_open;
+    StatFunction m_stat;
+    DriveLog m_log;
+    std::array<std::atomic<bool>, 4096> m_fds{};
+
+    mutable std::mutex m_mutex;
+    DiscDescription m_disc;
+    bool m_loaded = false; // the first disc seen is no change
+    struct timespec m_discTime = {};
+    off_t m_discSize = -1;
+    ino_t m_discInode = 0;
+    bool m_mediaChanged = false;
+    uint8_t m_event = 0; // GET EVENT STATUS media event not yet reported
+    int m_audioFd = -1;
+    std::vector<uint8_t> m_cdText;
+    std::set<int> m_servedWrong;
+    std::mt19937 m_random;
+    int m_speed = 0; // 0: the maximum
+    int m_head = 0;
+    double m_lastAccess = -1e9;
+};

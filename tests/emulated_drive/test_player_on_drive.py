@@ -1,0 +1,302 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
+"""The real program on the emulated drive, through libcdio's GNU/Linux driver and paranoia: what
+a listener hears (recorded from the sink's monitor, compared sample for sample with the disc),
+what the readout and the desktop's media controls show, with the drive's faults, discs with
+data tracks, and discs put in and taken out while the program runs."""
+
+import re
+import subprocess
+import time
+from contextlib import contextmanager
+
+import pytest
+
+from accessibilitybus import AccessibilityBus, children, text
+from emulateddrive import SECTOR, EmulatedDrive, audio_disc, cdtext_packs, enhanced_disc, garbage_packs, mixed_mode_disc
+from harness import RATE, FRAME_BYTES, Player, Recorder, is_silent, wait_until
+from reliability import (ABOUT, INFO_TITLE, OK, NEXT, PAWS, PLAY, PREV, START_TIMEOUT, STOP, click, error_boxes, quit, responds,
+                         started)
+
+TITLE = "Temra Sound"
+SECOND = RATE * FRAME_BYTES
+DROPOUT = "ran out of audio"
+# pyatspi still calls libatspi's older names.
+pytestmark = pytest.mark.filterwarnings("ignore::DeprecationWarning")
+
+
+@pytest.fixture(scope="module")
+def bus():
+    accessibility = AccessibilityBus()
+    yield accessibility
+    accessibility.stop()
+
+
+@pytest.fixture
+def drive(tmp_path):
+    return EmulatedDrive(tmp_path)
+
+
+class Running:
+    def __init__(self, player, window, frame):
+        self.player, self.window, self.frame = player, window, frame
+
+    def click(self, point):
+        click(self.player, self.window, point)
+
+    def readout(self):
+        labels = children(self.frame)[8:10]
+        return text(labels[0]), text(labels[1])
+
+    def wait_readout(self, track=None, time_text=None, timeout=10):
+        def shown():
+            now = self.readout()
+            return (track is None or now[0] == track) and (time_text is None or now[1] == time_text)
+        wait_until(shown, timeout, what=f"readout {track} {time_text} (now {self.readout()})")
+
+
+@contextmanager
+def program(drive, bus, device="drive"):
+    """The program on the drive; device None leaves it to find the system's drive."""
+    env = {**drive.env(), **bus.env}
+    with Player(drive.device if device == "drive" else device, env=env) as player:
+        kind, window = started(player)
+        assert kind == "player", player.stderr()
+        yield Running(player, window, bus.frame(player.pid, TITLE))
+
+
+def playerctl(*args):
+    result = subprocess.run(["playerctl", "-p", "brolt_player", *args], capture_output=True, text=True, timeout=10)
+    return result.stdout.strip()
+
+
+def aligned_find(pcm, chunk, start=0):
+    at = pcm.find(chunk, start)
+    while at >= 0 and at % FRAME_BYTES:
+        at = pcm.find(chunk, at + 1)
+    return at
+
+
+def assert_heard(pcm, expected, edge=SECOND // 20):
+    """`expected`, less a little at each edge, is in the recording as one seamless stretch
+    (at whatever constant offset); the monitor may miss a stream's first milliseconds."""
+    body = expected[edge:len(expected) - edge]
+    at = aligned_find(pcm, body[:SECOND // 10])
+    assert at >= 0, "the opening is not in the recording"
+    played = pcm[at:at + len(body)]
+    assert len(played) == len(body), f"only {len(played) / SECOND:.2f} s recorded"
+    if played != body:
+        wrong = next(i for i in range(0, len(played), FRAME_BYTES)
+                     if played[i:i + FRAME_BYTES] != body[i:i + FRAME_BYTES])
+        raise AssertionError(f"the recording departs from the disc at {(edge + wrong) / SECOND:.3f} s")
+
+
+def heard(recorder, track, start=0):
+    """Waits until the opening of a track (a little into it) is in the recording."""
+    wait_until(lambda: aligned_find(recorder.bytes_so_far(), track[SECOND // 10:SECOND // 5], start) >= 0, 10,
+               what="the track heard")
+
+
+def wait_stopped(timeout):
+    wait_until(lambda: playerctl("status") == "Stopped", timeout, interval=0.2, what="play to end")
+
+
+# The disc plays to its end as recorded; jitter and wrong sectors must come out seamless.
+@pytest.mark.parametrize("faults", [
+    {},
+    {"jitter": 40, "seed": 3},
+    {"wrong_once": [(40, 41), (200, 203), (330, 330)]},
+], ids=["clean", "jitter 40 frames", "sectors wrong once"])
+def test_the_disc_plays_bit_identical_to_its_end(drive, bus, faults):
+    disc = audio_disc((2, 2, 2), seed=21)
+    disc.wrong_once = faults.pop("wrong_once", [])
+    disc.options.update(faults)
+    drive.insert(disc)
+    with Recorder() as recorder, program(drive, bus) as running:
+        running.click(PLAY)
+        wait_until(lambda: not is_silent(recorder.bytes_so_far()), START_TIMEOUT, what="sound")
+        running.wait_readout("03", timeout=15)
+        wait_stopped(15)
+        time.sleep(0.5)
+        pcm = recorder.stop()
+        stderr = running.player.stderr()
+        assert quit(running.player, running.window) == 0
+    # Jitter is allowed a constant offset: the edges may lose that many frames.
+    assert_heard(pcm, disc.audio, edge=SECOND // 20 + 41 * FRAME_BYTES)
+    assert DROPOUT not in stderr
+    assert drive.reads(), "nothing was read through the drive"
+
+
+def test_transport_commands_and_the_readout_follow_the_drive(drive, bus):
+    disc = audio_disc((4, 4, 4), seed=22)
+    drive.insert(disc)
+    with Recorder() as recorder, program(drive, bus) as running:
+        running.wait_readout("01", "00:00")
+        running.click(PLAY)
+        running.wait_readout("01", "00:01")
+        running.click(NEXT)
+        running.wait_readout("02")
+        heard(recorder, disc.track_bytes(2))
+        # While stopped the position stands still, so PREV meets the very start of a track.
+        running.click(STOP)
+        running.wait_readout("01", "00:00")
+        running.click(NEXT)
+        running.wait_readout("02", "00:00")
+        running.click(NEXT)
+        running.wait_readout("03", "00:00")
+        running.click(PREV)  # at the start of track 3: to track 2
+        running.wait_readout("02", "00:00")
+        running.click(PLAY)
+        heard(recorder, disc.track_bytes(2), start=len(recorder.bytes_so_far()))
+        running.click(PAWS)
+        time.sleep(0.6)
+        paused_at = len(recorder.bytes_so_far())
+        time.sleep(0.6)
+        assert is_silent(recorder.bytes_so_far()[paused_at:])
+        running.click(PAWS)
+        wait_until(lambda: not is_silent(recorder.bytes_so_far()[paused_at:]), 10, what="play resumed")
+        running.click(STOP)
+        running.wait_readout("01", "00:00")
+        assert quit(running.player, running.window) == 0
+
+
+def test_unreadable_sectors_play_on_keep_time_and_are_counted(drive, bus):
+    disc = audio_disc((2, 2, 2), seed=23)
+    disc.unreadable = [(160, 299)]  # nearly all of track 2
+    drive.insert(disc)
+    with Recorder() as recorder, program(drive, bus) as running:
+        running.click(PLAY)
+        running.wait_readout("02", timeout=15)
+        running.wait_readout("03", timeout=15)
+        wait_stopped(15)
+        pcm = recorder.stop()
+        assert responds(running.player, running.window)
+        assert not error_boxes(running.player)
+        stderr = running.player.stderr()
+        assert quit(running.player, running.window) == 0
+    assert_heard(pcm, disc.track_bytes(3))
+    assert drive.asked(r"^sense 03/11/05$")
+    assert re.search(r"unreadable.*\b\d+\b", stderr, re.IGNORECASE), \
+        f"no count of unreadable sectors on stderr:\n{stderr}"
+
+
+@pytest.mark.parametrize("make", [mixed_mode_disc, enhanced_disc], ids=["mixed mode", "enhanced"])
+def test_data_tracks_are_never_heard_nor_counted(drive, bus, make):
+    disc = make()
+    drive.insert(disc)
+    audio = [t for t in disc.tracks if t.audio]
+    first, last = f"{audio[0].number:02d}", f"{audio[-1].number:02d}"
+    # Where the last audio track really ends: the lead-out, or an Enhanced CD's first session's end.
+    audio_end = len(disc.audio) // SECTOR
+    problems = []
+
+    def expect(ok, what):
+        if not ok:
+            problems.append(what)
+
+    def settles(predicate, timeout=5):
+        try:
+            return bool(wait_until(predicate, timeout, interval=0.1))
+        except AssertionError:
+            return False
+
+    with Recorder() as recorder, program(drive, bus) as running:
+        running.click(PLAY)
+        heard(recorder, disc.track_bytes(audio[0].number))
+        expect(settles(lambda: running.readout()[0] == first), f"PLAY shows {running.readout()}, not {first}")
+        running.click(PREV)
+        expect(settles(lambda: running.readout()[0] == first), f"PREV shows {running.readout()}, not {first}")
+        running.click(NEXT)
+        expect(settles(lambda: running.readout()[0] == last), f"NEXT shows {running.readout()}, not {last}")
+        number = playerctl("metadata", "xesam:trackNumber")
+        expect(number == str(audio[-1].number), f"the media controls show track {number}")
+        length = int(playerctl("metadata", "mpris:length") or 0)
+        expected = (audio_end - audio[-1].lsn) * 1_000_000 // 75
+        expect(abs(length - expected) < 20_000, f"the last audio track is {length} us long, not {expected}")
+        expect(settles(lambda: playerctl("status") == "Stopped", 15), "play went on past the audio")
+        running.click(STOP)
+        expect(settles(lambda: running.readout() == (first, "00:00")),
+               f"STOP shows {running.readout()}, not {first} 00:00")
+        for _ in range(len(disc.tracks)):
+            running.click(NEXT)
+        expect(settles(lambda: running.readout()[0] == last), f"NEXT past the audio shows {running.readout()}")
+        assert quit(running.player, running.window) == 0
+    # Paranoia itself reads a few sectors outside the audio (its probes of the drive's cache), and
+    # a drive refuses those that are data: the log cannot tell what was played from those.
+    assert not problems, "\n".join(problems)
+
+
+@pytest.mark.parametrize("packs, album, title", [
+    (cdtext_packs("Quiet Rooms", "The Emulators", ["Opening", "Middle", "Last"]), "Quiet Rooms", "Opening"),
+    (b"", "", "Track 01"),
+    (garbage_packs(30, 8), None, None),
+], ids=["CD-Text", "none", "garbage packs"])
+def test_cd_text_from_the_drive_reaches_the_media_controls(drive, bus, packs, album, title):
+    disc = audio_disc((2, 2, 2), seed=24)
+    disc.cdtext = packs
+    drive.insert(disc)
+    with Recorder() as recorder, program(drive, bus) as running:
+        running.click(PLAY)
+        wait_until(lambda: not is_silent(recorder.bytes_so_far()), START_TIMEOUT, what="sound")
+        shown = playerctl("metadata", "xesam:title")
+        if title is not None:
+            assert shown == title
+            assert playerctl("metadata", "xesam:album") == album
+        else:
+            assert shown  # garbage names nothing in particular, but the disc plays
+        assert quit(running.player, running.window) == 0
+
+
+def test_no_disc_then_a_disc_put_in_taken_out_and_replaced(drive, bus):
+    first, second = audio_disc((3, 3), seed=25, name="first"), audio_disc((2,), seed=26, name="second")
+    with Recorder() as recorder, program(drive, bus) as running:
+        running.click(PLAY)
+        time.sleep(1.5)
+        assert is_silent(recorder.bytes_so_far())
+        drive.open_tray()
+        time.sleep(1.2)
+        drive.insert(first)
+        running.wait_readout("01", "00:00", timeout=10)
+        running.click(PLAY)
+        wait_until(lambda: aligned_find(recorder.bytes_so_far(), first.audio[SECOND // 10:SECOND // 5]) >= 0, 10,
+                   what="the first disc heard")
+        drive.remove()
+        wait_until(lambda: playerctl("status") == "Stopped", 10, interval=0.2, what="stopped with the disc gone")
+        taken_at = len(recorder.bytes_so_far())
+        drive.insert(first)
+        running.wait_readout("01", "00:00", timeout=10)
+        drive.insert(second)
+        time.sleep(1.5)
+        running.click(PLAY)
+        wait_until(lambda: aligned_find(recorder.bytes_so_far(), second.audio[SECOND // 10:SECOND // 5], taken_at) >= 0,
+                   10, what="the second disc heard")
+        assert responds(running.player, running.window)
+        assert quit(running.player, running.window) == 0
+
+
+def test_without_a_device_named_the_system_drive_is_found(tmp_path, bus):
+    drive = EmulatedDrive(tmp_path, device="/dev/cdrom")
+    disc = audio_disc((2,), seed=27)
+    drive.insert(disc)
+    with Recorder() as recorder, program(drive, bus, device=None) as running:
+        running.click(PLAY)
+        wait_until(lambda: aligned_find(recorder.bytes_so_far(), disc.audio[SECOND // 10:SECOND // 5]) >= 0, 10,
+                   what="the disc heard")
+        assert quit(running.player, running.window) == 0
+    assert drive.asked(r"^capability$")
+
+
+def test_a_slow_drive_leaves_the_window_answering(drive, bus):
+    # Put in while the program runs, a disc on a drive that takes a second and a half for every
+    # answer: reading it must not hold the window, which opens About while the drive still works.
+    with program(drive, bus) as running:
+        inserted = time.monotonic()
+        drive.insert(audio_disc((2, 2, 2), seed=28, answer_ms=1500, time_scale=1))
+        wait_until(lambda: [t for t, _ in drive.asked(r"^toc header$") if t > inserted], 30,
+                   what="the disc being read")
+        click(running.player, running.window, ABOUT)
+        info = running.player.window(INFO_TITLE, timeout=120)
+        seen = time.monotonic()
+        wait_until(lambda: drive.asked(r"^inquiry$"), 120, what="the disc read to its end")
+        assert drive.asked(r"^inquiry$")[-1][0] > seen, "the window waited for the drive"
+        click(running.player, info, OK)
+        assert quit(running.player, running.window) == 0
