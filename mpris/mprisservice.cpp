@@ -5,6 +5,7 @@
 #include "mpris/mprisplayeradaptor.h"
 #include "mpris/mprisrootadaptor.h"
 #include "mpris/trackmetadata.h"
+#include "musicbrainz/musicbrainzlookup.h"
 #include "player/cd_audio/cdaudioplayer.h"
 #include "player/unit1.h"
 
@@ -17,8 +18,8 @@ namespace {
 constexpr int joinAtTheLatestMs = 1000;
 } // namespace
 
-MprisService::MprisService(TForm1* window)
-    : QObject(window), m_window(window), m_connection(QString())
+MprisService::MprisService(TForm1* window, const QString& userAgent)
+    : QObject(window), m_window(window), m_connection(QString()), m_userAgent(userAgent)
 {
     // Joining the session bus waits for the bus daemon's answers: the first frame need not.
     m_window->installEventFilter(this);
@@ -63,11 +64,15 @@ void MprisService::join()
     // The device says what changed; there is nothing to watch here.
     const CdAudioPlayer* device = m_window->MediaPlayer1;
     connect(device, &CdAudioPlayer::modeChanged, this, &MprisService::statusChanged);
-    connect(device, &CdAudioPlayer::discChanged, this, &MprisService::trackChanged);
+    connect(device, &CdAudioPlayer::discChanged, this, &MprisService::discChanged);
     connect(device, &CdAudioPlayer::trackChanged, this, &MprisService::trackChanged);
     connect(device, &CdAudioPlayer::seeked, this, &MprisService::seeked);
     m_toldStatus = playbackStatus();
     m_toldMetadata = metadata();
+    // The window is up by now; the answer, when it comes, is told as a change of track.
+    m_lookup = new MusicBrainzLookup(m_userAgent, this);
+    connect(m_lookup, &MusicBrainzLookup::titlesChanged, this, &MprisService::trackChanged);
+    m_lookup->lookUp(device->toc());
 }
 
 MprisService::~MprisService()
@@ -93,7 +98,8 @@ QString MprisService::playbackStatus() const
 QVariantMap MprisService::metadata() const
 {
     const CdAudioPlayer* device = m_window->MediaPlayer1;
-    return TrackMetadata::of(device->toc(), Tmsf::fromValue(device->Position()));
+    return TrackMetadata::of(device->toc(), Tmsf::fromValue(device->Position()),
+                             m_lookup ? m_lookup->titles() : DiscTitles());
 }
 
 qlonglong MprisService::position() const
@@ -164,6 +170,12 @@ void MprisService::statusChanged()
 void MprisService::trackChanged()
 {
     tell(QStringLiteral("Metadata"), metadata(), m_toldMetadata);
+}
+
+void MprisService::discChanged()
+{
+    m_lookup->lookUp(m_window->MediaPlayer1->toc());
+    trackChanged();
 }
 
 void MprisService::tell(const QString& property, const QVariant& now, QVariant& told)
