@@ -12,14 +12,31 @@
 #include <QCoreApplication>
 #include <QDBusConnectionInterface>
 #include <QEvent>
+#include <QHash>
 #include <QTimer>
 
 namespace {
 constexpr int joinAtTheLatestMs = 1000;
+const QString rootInterface = QStringLiteral("org.mpris.MediaPlayer2");
+const QString playerInterface = QStringLiteral("org.mpris.MediaPlayer2.Player");
+
+using Command = void (MprisPlayerAdaptor::*)(const QDBusMessage&);
+const QHash<QString, Command>& commands()
+{
+    static const QHash<QString, Command> table = {
+        {QStringLiteral("Play"), &MprisPlayerAdaptor::Play},
+        {QStringLiteral("Pause"), &MprisPlayerAdaptor::Pause},
+        {QStringLiteral("PlayPause"), &MprisPlayerAdaptor::PlayPause},
+        {QStringLiteral("Stop"), &MprisPlayerAdaptor::Stop},
+        {QStringLiteral("Next"), &MprisPlayerAdaptor::Next},
+        {QStringLiteral("Previous"), &MprisPlayerAdaptor::Previous},
+    };
+    return table;
+}
 } // namespace
 
 MprisService::MprisService(TForm1* window, const QString& userAgent)
-    : QObject(window), m_window(window), m_connection(QString()), m_userAgent(userAgent)
+    : QObject(window), m_window(window), m_userAgent(userAgent), m_connection(QString())
 {
     // Joining the session bus waits for the bus daemon's answers: the first frame need not.
     m_window->installEventFilter(this);
@@ -44,7 +61,7 @@ void MprisService::join()
     m_connection = QDBusConnection::sessionBus();
     if (!m_connection.isConnected())
         return;
-    new MprisRootAdaptor(this);
+    m_root = new MprisRootAdaptor(this);
     m_player = new MprisPlayerAdaptor(this);
     if (!m_connection.registerObject(objectPath, this, QDBusConnection::ExportAdaptors))
         return;
@@ -61,6 +78,14 @@ void MprisService::join()
         m_connection.unregisterObject(objectPath);
         return;
     }
+    QStringList members = commands().keys();
+    members << QStringLiteral("Seek") << QStringLiteral("SetPosition");
+    for (const QString& member : members)
+        m_connection.connect(QString(), objectPath, playerInterface, member, this,
+                             SLOT(commandSignal(QDBusMessage)));
+    for (const char* member : {"Raise", "Quit"})
+        m_connection.connect(QString(), objectPath, rootInterface, QLatin1String(member), this,
+                             SLOT(commandSignal(QDBusMessage)));
     // The device says what changed; there is nothing to watch here.
     const CdAudioPlayer* device = m_window->MediaPlayer1;
     connect(device, &CdAudioPlayer::modeChanged, this, &MprisService::statusChanged);
@@ -147,10 +172,33 @@ void MprisService::setPosition(const QDBusMessage& call, const QDBusObjectPath& 
 
 void MprisService::answerWithError(const QDBusMessage& call, const HandlerError& error)
 {
-    // The caller is answered with the error; its box is queued as for a click's error.
+    // The caller is answered with the error, if it waits for an answer; its box is queued as
+    // for a click's error.
+    if (call.type() != QDBusMessage::MethodCallMessage || !call.isReplyRequired())
+        return;
     call.setDelayedReply(true);
     m_connection.send(call.createErrorReply(
         QStringLiteral("io.example.zbq.BroltPlayer.") + error.className(), error.message()));
+}
+
+void MprisService::commandSignal(const QDBusMessage& signal)
+{
+    const QString member = signal.member();
+    const QVariantList arguments = signal.arguments();
+    if (signal.interface() == rootInterface) {
+        if (member == QLatin1String("Raise"))
+            m_root->Raise();
+        else if (member == QLatin1String("Quit"))
+            m_root->Quit(signal);
+    } else if (const Command command = commands().value(member)) {
+        (m_player->*command)(signal);
+    } else if (member == QLatin1String("Seek") && signal.signature() == QLatin1String("x")) {
+        m_player->Seek(arguments.at(0).toLongLong(), signal);
+    } else if (member == QLatin1String("SetPosition") &&
+               signal.signature() == QLatin1String("ox")) {
+        m_player->SetPosition(arguments.at(0).value<QDBusObjectPath>(),
+                              arguments.at(1).toLongLong(), signal);
+    }
 }
 
 void MprisService::raiseWindow()

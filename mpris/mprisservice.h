@@ -8,6 +8,7 @@
 #include <QVariantMap>
 
 class MprisPlayerAdaptor;
+class MprisRootAdaptor;
 class MusicBrainzLookup;
 class HandlerError;
 class TForm1;
@@ -51,6 +52,12 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
+private slots:
+    // A command sent as a signal rather than a call: what `dbus-send` sends without
+    // `--print-reply` or `--type=method_call`, as key bindings are often written. It runs as the
+    // call would; there is no one to answer.
+    void commandSignal(const QDBusMessage& signal);
+
 private:
     void join();
     void answerWithError(const QDBusMessage& call, const HandlerError& error);
@@ -63,9 +70,10 @@ private:
     void sendPropertiesChanged(const QVariantMap& changed);
 
     TForm1* m_window;
+    QString m_userAgent;
+    MprisRootAdaptor* m_root = nullptr;
     MprisPlayerAdaptor* m_player = nullptr;
     MusicBrainzLookup* m_lookup = nullptr;
-    QString m_userAgent;
     QDBusConnection m_connection;
     QString m_busName;
     bool m_joining = false;

@@ -53,9 +53,9 @@ QVariantMap TrackMetadata::of(const DiscToc& toc, Tmsf position, const DiscTitle
         }
         return QString();
     };
-    const QString title = first({track ? track->title : QString(),
-                                 lookedUp ? lookedUp->title : QString(),
-                                 QString::asprintf("Track %.2d", number)});
+    const QString title =
+        first({track ? track->title : QString(), lookedUp ? lookedUp->title : QString(),
+               QString::asprintf("Track %.2d", number)});
     map.insert(QStringLiteral("xesam:title"), title);
     if (!track)
         return map;

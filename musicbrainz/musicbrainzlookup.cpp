@@ -23,8 +23,8 @@ constexpr int maxRetryAfterS = 30;
 
 MusicBrainzLookup::MusicBrainzLookup(const QString& userAgent, QObject* parent)
     : QObject(parent), m_userAgent(userAgent),
-      m_baseUrl(qEnvironmentVariable("BROLT_MUSICBRAINZ_URL",
-                                     QStringLiteral("https://musicbrainz.org"))),
+      m_baseUrl(
+          qEnvironmentVariable("BROLT_MUSICBRAINZ_URL", QStringLiteral("https://musicbrainz.org"))),
       m_offline(qEnvironmentVariable("BROLT_OFFLINE") == QLatin1String("1")),
       m_network(new QNetworkAccessManager(this))
 {
@@ -48,8 +48,7 @@ bool MusicBrainzLookup::hasFullCdText(const DiscToc& toc)
 
 void MusicBrainzLookup::lookUp(const DiscToc& toc)
 {
-    const QString id =
-        m_offline || hasFullCdText(toc) ? QString() : MusicBrainzDiscId::of(toc);
+    const QString id = m_offline || hasFullCdText(toc) ? QString() : MusicBrainzDiscId::of(toc);
     if (id == m_discId)
         return;
     m_discId = id;
@@ -104,7 +103,8 @@ void MusicBrainzLookup::answered(QNetworkReply* reply)
     if (status == 503 && m_retries < maxRetries) {
         // Too many requests from here: once more, after the time the server asks for.
         ++m_retries;
-        const int retryAfter = std::clamp(reply->rawHeader("Retry-After").toInt(), 1, maxRetryAfterS);
+        const int retryAfter =
+            std::clamp(reply->rawHeader("Retry-After").toInt(), 1, maxRetryAfterS);
         schedule(retryAfter * 1000);
         return;
     }

@@ -38,8 +38,8 @@ void FakeMusicBrainz::arrived(QTcpSocket* socket, QByteArray& buffer)
         if (!requests[index].answered)
             requests[index].closedUnanswered = true;
     });
-    const Answer reply = m_answers.isEmpty() ? Answer{404, "{}"}
-                                             : m_answers.value(index, m_answers.last());
+    const Answer reply =
+        m_answers.isEmpty() ? Answer{404, "{}"} : m_answers.value(index, m_answers.last());
     if (reply.held)
         m_held.append({socket, index});
     else

@@ -5,6 +5,7 @@
 #include <QList>
 #include <QObject>
 #include <QTcpServer>
+#include <utility>
 
 class QTcpSocket;
 
@@ -18,6 +19,13 @@ class FakeMusicBrainz : public QObject
 public:
     struct Answer
     {
+        Answer() = default;
+        Answer(int status, QByteArray body, QByteArray extraHeaders = {}, bool held = false)
+            : status(status), body(std::move(body)), extraHeaders(std::move(extraHeaders)),
+              held(held)
+        {
+        }
+
         int status = 200;
         QByteArray body;
         QByteArray extraHeaders; // full lines, each ending in \r\n

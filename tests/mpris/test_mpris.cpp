@@ -327,6 +327,109 @@ private slots:
         QCOMPARE(playerctl({"status"}).out, QStringLiteral("Playing"));
     }
 
+    // Every command does the same however it is sent: awaiting the answer, as a call that asks
+    // for none (the NO_REPLY_EXPECTED flag, as busctl sends it), as a call not awaited
+    // (dbus-send --type=method_call), and as plain dbus-send sends it, a signal to the player.
+    void commandsWithoutAnswer_data()
+    {
+        QTest::addColumn<QString>("way");
+        QTest::addColumn<QString>("method");
+        QTest::addColumn<QStringList>("arguments"); // as dbus-send writes them
+        QTest::addColumn<QString>("before");        // "stopped", "playing", "track 2", "minimised"
+        QTest::addColumn<QString>("after");         // "Mode TT" and ":SS" unless playing
+        struct Command
+        {
+            const char* method;
+            QStringList arguments;
+            const char* before;
+            const char* after;
+        };
+        const QList<Command> commands = {
+            {"Play", {}, "stopped", "Playing 01"},
+            {"PlayPause", {}, "stopped", "Playing 01"},
+            {"Pause", {}, "playing", "Paused 01"},
+            {"Stop", {}, "playing", "Stopped 01:00"},
+            {"Next", {}, "stopped", "Stopped 02:00"},
+            {"Previous", {}, "track 2", "Stopped 01:00"},
+            {"Seek", {"int64:3000000"}, "stopped", "Stopped 01:03"},
+            {"SetPosition",
+             {"objpath:/io/example/zbq/BroltPlayer/track/1", "int64:2000000"},
+             "stopped",
+             "Stopped 01:02"},
+            {"Raise", {}, "minimised", "raised"},
+        };
+        for (const char* way : {"answer awaited", "no answer asked", "not awaited", "signal"}) {
+            for (const Command& c : commands)
+                QTest::addRow("%s, %s", c.method, way)
+                    << way << c.method << c.arguments << c.before << c.after;
+        }
+    }
+
+    void commandsWithoutAnswer()
+    {
+        QFETCH(QString, way);
+        QFETCH(QString, method);
+        QFETCH(QStringList, arguments);
+        QFETCH(QString, before);
+        QFETCH(QString, after);
+        openPlayer(QStringLiteral("eight-seconds.cue"));
+        if (before == QLatin1String("playing")) {
+            QCOMPARE(playerctl({"play"}).exitCode, 0);
+            QCOMPARE(device()->mode(), Mode::Playing);
+        } else if (before == QLatin1String("track 2")) {
+            QCOMPARE(playerctl({"next"}).exitCode, 0);
+        } else if (before == QLatin1String("minimised")) {
+            Form1->showMinimized();
+            QTRY_VERIFY(Form1->isMinimized());
+        }
+        const QString interface =
+            method == QLatin1String("Raise") ? rootInterface : playerInterface;
+
+        ToolResult sent;
+        if (way == QLatin1String("no answer asked")) {
+            // busctl takes the types apart from the values: "ox" "/path" 2000000.
+            QStringList types, values;
+            for (const QString& a : arguments) {
+                const QString kind = a.section(u':', 0, 0);
+                types << (kind == QLatin1String("objpath") ? "o" : "x");
+                values << a.section(u':', 1);
+            }
+            QStringList args = {
+                "--user", "--expect-reply=false", "call", busName, objectPath, interface, method};
+            if (!types.isEmpty())
+                args << types.join(QString()) << values;
+            sent = runTool(QStringLiteral("busctl"), args);
+        } else {
+            QStringList args = {"--session", "--dest=" + busName};
+            if (way == QLatin1String("answer awaited"))
+                args << "--print-reply";
+            else if (way == QLatin1String("not awaited"))
+                args << "--type=method_call";
+            sent = runTool(QStringLiteral("dbus-send"),
+                           args + QStringList{objectPath, interface + "." + method} + arguments);
+        }
+        QVERIFY2(sent.exitCode == 0, qPrintable(sent.err));
+
+        auto state = [this] {
+            if (Form1->isMinimized())
+                return QStringLiteral("minimised");
+            const uint32_t at = device()->Position();
+            const Mode mode = device()->mode();
+            QString text = mode == Mode::Playing   ? QStringLiteral("Playing")
+                           : mode == Mode::Paused  ? QStringLiteral("Paused")
+                           : mode == Mode::Stopped ? QStringLiteral("Stopped")
+                                                   : QStringLiteral("other");
+            text += QString::asprintf(" %.2d", trackOf(at));
+            if (device()->mode() == Mode::Stopped)
+                text += QString::asprintf(":%.2d", secondsOf(at));
+            return text;
+        };
+        if (after == QLatin1String("raised"))
+            QTRY_VERIFY(!Form1->isMinimized());
+        else
+            QTRY_COMPARE(state(), after);
+    }
+
     // Playing on into the next track announces the new track, and no jump.
     void playingOnAnnouncesTheTrack()
     {

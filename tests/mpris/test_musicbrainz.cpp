@@ -57,7 +57,8 @@ QString shown()
 
 QJsonArray credit(const QString& name)
 {
-    return {QJsonObject{{"name", name}, {"joinphrase", ""}, {"artist", QJsonObject{{"name", name}}}}};
+    return {
+        QJsonObject{{"name", name}, {"joinphrase", ""}, {"artist", QJsonObject{{"name", name}}}}};
 }
 
 // A medium as the discid look-up gives it: its discs, and tracks "<prefix> 1".. with the
@@ -67,12 +68,13 @@ QJsonObject medium(int position, const QString& discId, const QString& prefix, i
     QJsonArray tracks;
     for (int n = 1; n <= count; ++n) {
         const QString title = QStringLiteral("%1 %2").arg(prefix).arg(n);
-        tracks.append(QJsonObject{
-            {"position", n},
-            {"number", QString::number(n)},
-            {"title", title},
-            {"artist-credit", credit(prefix + " Band")},
-            {"recording", QJsonObject{{"title", title}, {"artist-credit", credit(prefix + " Band")}}}});
+        tracks.append(
+            QJsonObject{{"position", n},
+                        {"number", QString::number(n)},
+                        {"title", title},
+                        {"artist-credit", credit(prefix + " Band")},
+                        {"recording", QJsonObject{{"title", title},
+                                                  {"artist-credit", credit(prefix + " Band")}}}});
     }
     return {{"position", position},
             {"format", "CD"},
@@ -90,11 +92,13 @@ QJsonObject release(const QString& id, const QString& title, const QString& stat
             {"date", date},
             {"artist-credit", credit(title + " Artist")},
             {"cover-art-archive",
-             QJsonObject{{"artwork", front}, {"front", front}, {"back", false}, {"count", front ? 1 : 0}}},
+             QJsonObject{
+                 {"artwork", front}, {"front", front}, {"back", false}, {"count", front ? 1 : 0}}},
             {"media", media}};
 }
 
-QByteArray answerOf(const QString& discId, const QJsonArray& releases, const QByteArray& padding = {})
+QByteArray answerOf(const QString& discId, const QJsonArray& releases,
+                    const QByteArray& padding = {})
 {
     QJsonObject answer{{"id", discId}, {"offset-count", 3}, {"releases", releases}};
     if (!padding.isEmpty())
@@ -106,18 +110,24 @@ QByteArray answerOf(const QString& discId, const QJsonArray& releases, const QBy
 QList<Answer> answersFor(const QString& scenario, const QString& discId)
 {
     const QByteArray twoDisc = answerOf(
-        discId, {release(twoDiscRelease, "Two Disc Set", "Official", "2001-02-03",
-                         {medium(1, "otherDiscIdOfTheFirstMedium-", "First"), medium(2, discId, "Second")},
-                         true)});
+        discId,
+        {release(twoDiscRelease, "Two Disc Set", "Official", "2001-02-03",
+                 {medium(1, "otherDiscIdOfTheFirstMedium-", "First"), medium(2, discId, "Second")},
+                 true)});
     // Several releases hold the disc: an official one of 1999 is chosen over a bootleg of
     // 1990, an official one of 2005 and one without a date; of two from the same day, the
     // lower ID.
     const QJsonArray several = {
-        release("d0000000-0000-4000-8000-000000000004", "Bootleg", "Bootleg", "1990", {medium(1, discId, "Boot")}, true),
-        release("c0000000-0000-4000-8000-000000000003", "Reissue", "Official", "2005-01-01", {medium(1, discId, "Re")}, false),
-        release("b0000000-0000-4000-8000-000000000002", "Original", "Official", "1999-05-01", {medium(1, discId, "Orig")}, false),
-        release("a0000000-0000-4000-8000-000000000001", "Original Too", "Official", "1999-05-01", {medium(1, discId, "Also")}, false),
-        release("e0000000-0000-4000-8000-000000000005", "Undated", "Official", "", {medium(1, discId, "Und")}, false)};
+        release("d0000000-0000-4000-8000-000000000004", "Bootleg", "Bootleg", "1990",
+                {medium(1, discId, "Boot")}, true),
+        release("c0000000-0000-4000-8000-000000000003", "Reissue", "Official", "2005-01-01",
+                {medium(1, discId, "Re")}, false),
+        release("b0000000-0000-4000-8000-000000000002", "Original", "Official", "1999-05-01",
+                {medium(1, discId, "Orig")}, false),
+        release("a0000000-0000-4000-8000-000000000001", "Original Too", "Official", "1999-05-01",
+                {medium(1, discId, "Also")}, false),
+        release("e0000000-0000-4000-8000-000000000005", "Undated", "Official", "",
+                {medium(1, discId, "Und")}, false)};
     QJsonArray reversed;
     for (const QJsonValue& r : several)
         reversed.prepend(r);
@@ -140,7 +150,7 @@ QList<Answer> answersFor(const QString& scenario, const QString& discId)
         return {{200, twoDisc.left(twoDisc.size() / 2)}};
     if (scenario == "huge")
         return {{200, answerOf(discId, QJsonDocument::fromJson(twoDisc)["releases"].toArray(),
-                                 QByteArray(1100000, 'x'))}};
+                               QByteArray(1100000, 'x'))}};
     if (scenario == "control characters") {
         QJsonObject r = release(twoDiscRelease, "Bad\nAlbum", "Official", "2001", {}, false);
         QJsonObject m = medium(1, discId, "Evil");
@@ -218,13 +228,12 @@ private slots:
                                << "Second 1|Second Band|Two Disc Set|" + art
                                << "Second 2|Second Band|Two Disc Set|" + art;
         for (const char* order : {"several", "several, other order"})
-            QTest::newRow(order) << "three-tracks" << false << 1
-                                 << "Also 1|Also Band|Original Too|"
+            QTest::newRow(order) << "three-tracks" << false << 1 << "Also 1|Also Band|Original Too|"
                                  << "Also 2|Also Band|Original Too|";
         QTest::newRow("not found") << "three-tracks" << false << 1 << none1 << none2;
-        QTest::newRow("rate limited") << "three-tracks" << false << 2
-                                      << "Second 1|Second Band|Two Disc Set|" + art
-                                      << "Second 2|Second Band|Two Disc Set|" + art;
+        QTest::newRow("rate limited")
+            << "three-tracks" << false << 2 << "Second 1|Second Band|Two Disc Set|" + art
+            << "Second 2|Second Band|Two Disc Set|" + art;
         QTest::newRow("late") << "three-tracks" << false << 1 << none1 << none2;
         QTest::newRow("garbage") << "three-tracks" << false << 1 << none1 << none2;
         QTest::newRow("cut short") << "three-tracks" << false << 1 << none1 << none2;
@@ -234,9 +243,9 @@ private slots:
             << "Red [31m Title " + QString(160 - 15, u'z') + "|Evil Band|Bad Album|"
             << "Evil 2|Evil Band|Bad Album|";
         QTest::newRow("offline") << "three-tracks" << true << 0 << none1 << none2;
-        QTest::newRow("full CD-Text") << "cdtext" << false << 0
-                                      << "Opening Noise|The Test Tones|Fixture Favourites|"
-                                      << "Second Hiss|Sine Language|Fixture Favourites|";
+        QTest::newRow("full CD-Text")
+            << "cdtext" << false << 0 << "Opening Noise|The Test Tones|Fixture Favourites|"
+            << "Second Hiss|Sine Language|Fixture Favourites|";
     }
 
     void titlesOnTheDesktop()
@@ -292,16 +301,18 @@ private slots:
         MonitorRecorder recorder;
         QVERIFY(recorder.start());
         QCOMPARE(playerctl({"play"}), QString());
-        const QByteArray opening = DiscImages::trackAudio("three-tracks", 1).mid(4 * 8820, 4 * 4410);
-        QTRY_VERIFY_WITH_TIMEOUT(MonitorRecorder::findFrames(recorder.recordedSoFar(), opening) >= 0,
-                                 4000);
+        const QByteArray opening =
+            DiscImages::trackAudio("three-tracks", 1).mid(4 * 8820, 4 * 4410);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            MonitorRecorder::findFrames(recorder.recordedSoFar(), opening) >= 0, 4000);
         QVERIFY(!server.requests.first().answered);
         server.release();
         QTRY_VERIFY(server.requests.first().answered);
         // Told to the desktop as it comes, for whichever track is playing by then.
-        QTRY_VERIFY(std::any_of(watcher.metadata.begin(), watcher.metadata.end(), [](const QVariantMap& m) {
-            return m.value("xesam:title").toString().startsWith(QLatin1String("Second "));
-        }));
+        QTRY_VERIFY(
+            std::any_of(watcher.metadata.begin(), watcher.metadata.end(), [](const QVariantMap& m) {
+                return m.value("xesam:title").toString().startsWith(QLatin1String("Second "));
+            }));
         QCOMPARE(playerctl({"status"}), QStringLiteral("Playing"));
     }
 

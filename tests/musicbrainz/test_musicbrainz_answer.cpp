@@ -132,36 +132,47 @@ private slots:
     {
         QTest::addColumn<QByteArray>("body");
         QTest::addColumn<QString>("expected"); // album|album artist|art|1:title/artist|...; "none"
-        const char* medium1 =
-            "{\"position\": 1, \"discs\": [{\"id\": \"OTHER\"}], \"tracks\": [{\"position\": 1, \"title\": \"Wrong\"}]}";
+        const char* medium1 = "{\"position\": 1, \"discs\": [{\"id\": \"OTHER\"}], \"tracks\": "
+                              "[{\"position\": 1, \"title\": \"Wrong\"}]}";
         const char* medium2 =
             "{\"position\": 2, \"discs\": [{\"id\": \"X\"}, {\"id\": \"ID\"}], \"tracks\": [\n"
-"                {\"position\": 2, \"title\": \"Two\", \"artist-credit\": [{\"name\": \"A\", \"joinphrase\": \" & \"}, {\"name\": \"B\"}]},\n"
-"                {\"position\": 1, \"title\": \"\", \"recording\": {\"title\": \"One\", \"artist-credit\": [{\"name\": \"R\"}]}},\n"
-"                {\"position\": 3, \"title\": \"Three\"}]}";
+            "                {\"position\": 2, \"title\": \"Two\", \"artist-credit\": [{\"name\": "
+            "\"A\", \"joinphrase\": \" & \"}, {\"name\": \"B\"}]},\n"
+            "                {\"position\": 1, \"title\": \"\", \"recording\": {\"title\": "
+            "\"One\", \"artist-credit\": [{\"name\": \"R\"}]}},\n"
+            "                {\"position\": 3, \"title\": \"Three\"}]}";
         const QByteArray release =
             QByteArray("[{\"id\": \"12345678-1234-1234-1234-123456789abc\", \"title\": \"Album\",\n"
-"                \"artist-credit\": [{\"name\": \"Band\"}], \"cover-art-archive\": {\"front\": true},\n"
-"                \"media\": [") + medium1 + "," + medium2 + "]}]";
+                       "                \"artist-credit\": [{\"name\": \"Band\"}], "
+                       "\"cover-art-archive\": {\"front\": true},\n"
+                       "                \"media\": [") +
+            medium1 + "," + medium2 + "]}]";
         QTest::newRow("second medium") << answer(release)
                                        << "Album|Band|https://coverartarchive.org/release/"
                                           "12345678-1234-1234-1234-123456789abc/front-250|"
                                           "1:One/R|2:Two/A & B|3:Three/Band";
         QTest::newRow("no front image")
-            << answer("[{\"id\": \"12345678-1234-1234-1234-123456789abc\", \"title\": \"Album\",\n"
-"                \"cover-art-archive\": {\"front\": false, \"artwork\": true},\n"
-"                \"media\": [{\"discs\": [{\"id\": \"ID\"}], \"tracks\": [{\"position\": 1, \"title\": \"T\"}]}]}]")
+            << answer(
+                   "[{\"id\": \"12345678-1234-1234-1234-123456789abc\", \"title\": \"Album\",\n"
+                   "                \"cover-art-archive\": {\"front\": false, \"artwork\": true},\n"
+                   "                \"media\": [{\"discs\": [{\"id\": \"ID\"}], \"tracks\": "
+                   "[{\"position\": 1, \"title\": \"T\"}]}]}]")
             << "Album|||1:T/";
         QTest::newRow("a release ID that is no UUID")
-            << answer("[{\"id\": \"../../evil\", \"title\": \"Album\", \"cover-art-archive\": {\"front\": true},\n"
-"                \"media\": [{\"discs\": [{\"id\": \"ID\"}], \"tracks\": []}]}]")
+            << answer(
+                   "[{\"id\": \"../../evil\", \"title\": \"Album\", \"cover-art-archive\": "
+                   "{\"front\": true},\n"
+                   "                \"media\": [{\"discs\": [{\"id\": \"ID\"}], \"tracks\": []}]}]")
             << "Album||";
         QTest::newRow("control characters and length")
-            << answer("[{\"id\": \"r\", \"title\": \"A\\u001b]0;x\\u0007\\nB\", \"media\": [{\"discs\": [{\"id\": \"ID\"}],\n"
-"                \"tracks\": [{\"position\": 1, \"title\": \"" + QByteArray(200, 'y') + "\"}]}]}]")
+            << answer("[{\"id\": \"r\", \"title\": \"A\\u001b]0;x\\u0007\\nB\", \"media\": "
+                      "[{\"discs\": [{\"id\": \"ID\"}],\n"
+                      "                \"tracks\": [{\"position\": 1, \"title\": \"" +
+                      QByteArray(200, 'y') + "\"}]}]}]")
             << "A ]0;x B|||1:" + QString(160, u'y') + "/";
         QTest::newRow("no medium with the ID")
-            << answer("[{\"id\": \"r\", \"title\": \"Album\", \"media\": [{\"discs\": [{\"id\": \"OTHER\"}]}]}]")
+            << answer("[{\"id\": \"r\", \"title\": \"Album\", \"media\": [{\"discs\": [{\"id\": "
+                      "\"OTHER\"}]}]}]")
             << "none";
         QTest::newRow("no releases") << answer("[]") << "none";
         QTest::newRow("releases not a list") << answer("{\"a\": 1}") << "none";
