@@ -76,7 +76,7 @@ void MusicBrainzLookup::send()
     QUrl url(m_baseUrl + QStringLiteral("/ws/2/discid/") + m_discId);
     url.setQuery(QStringLiteral("inc=recordings+artist-credits&fmt=json"));
     QNetworkRequest request(url);
-    request.setHeader(QNetworkRequest::UserAgentHeader, m_userAgent);
+    request.setRawHeader("User-Agent", m_userAgent.toUtf8());
     request.setRawHeader("Accept", "application/json");
     // Qt would send the user's languages otherwise; only the disc ID is to leave the machine.
     request.setRawHeader("Accept-Language", "*");
