@@ -55,8 +55,10 @@ void MusicBrainzLookup::lookUp(const DiscToc& toc)
     m_firstTrack = toc.firstTrack();
     m_retries = 0;
     m_wait.stop();
-    if (m_reply)
-        m_reply->abort();
+    if (QNetworkReply* stale = m_reply) {
+        m_reply = nullptr;
+        stale->abort();
+    }
     if (!m_titles.isEmpty()) {
         m_titles = {};
         emit titlesChanged();
@@ -90,6 +92,8 @@ void MusicBrainzLookup::send()
         if (received > maxBodyBytes || total > maxBodyBytes)
             reply->abort();
     });
+    // The transfer timeout counts only silence; a server trickling its answer is cut off too.
+    QTimer::singleShot(timeoutMs, reply, [reply] { reply->abort(); });
     connect(reply, &QNetworkReply::finished, this, [this, reply] { answered(reply); });
 }
 
