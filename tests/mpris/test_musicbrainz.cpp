@@ -8,6 +8,7 @@
 #include "tests/support/monitorrecorder.h"
 #include "tests/support/watchedapplication.h"
 
+#include <QCryptographicHash>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDeadlineTimer>
@@ -284,6 +285,37 @@ private slots:
         QTRY_COMPARE(shown(), second);
         QTest::qWait(1500); // the rate limit's second: nothing more is asked
         QCOMPARE(server.requests.size(), requests);
+    }
+
+    // An image's disc ID is the disc's: from the table of contents the device reads, by
+    // MusicBrainz's documented calculation over the images' layout (a data track first counts).
+    void discIdOfImages_data()
+    {
+        QTest::addColumn<QString>("disc");
+        for (const char* disc : {"three-tracks", "mixed", "long", "one-track", "cdtext"})
+            QTest::newRow(disc) << disc;
+    }
+
+    void discIdOfImages()
+    {
+        QFETCH(QString, disc);
+        FakeMusicBrainz server;
+        openPlayer(disc + ".cue", server, true);
+        const QJsonObject manifest = DiscImages::disc(disc);
+        const QJsonArray tracks = manifest.value("tracks").toArray();
+        // SHA-1 of the first and last track (two hex digits each) and 100 offsets from the start
+        // of the lead-in (eight each, the lead-out first, 0 for absent tracks); Base64 with
+        // ".", "_" and "-" for "+", "/" and "=".
+        QByteArray text = QString::asprintf("%02X%02X", 1, int(tracks.size())).toLatin1();
+        text += QString::asprintf("%08X", manifest.value("leadout").toInt() + 150).toLatin1();
+        for (int i = 0; i < 99; ++i) {
+            const int offset =
+                i < tracks.size() ? tracks[i].toObject().value("start").toInt() + 150 : 0;
+            text += QString::asprintf("%08X", offset).toLatin1();
+        }
+        QByteArray expected = QCryptographicHash::hash(text, QCryptographicHash::Sha1).toBase64();
+        expected.replace('+', '.').replace('/', '_').replace('=', '-');
+        QCOMPARE(MusicBrainzDiscId::of(device()->toc()), QString::fromLatin1(expected));
     }
 
     // PLAY plays at once while the server still holds its answer; the titles reach the desktop
