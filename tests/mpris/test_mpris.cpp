@@ -71,6 +71,37 @@ ToolResult call(const QString& method, const QString& interface = playerInterfac
                        arguments);
 }
 
+// A command sent one of four ways: awaiting the answer (dbus-send --print-reply), as a call that
+// asks for none (busctl --expect-reply=false sets NO_REPLY_EXPECTED), as a call not awaited
+// (dbus-send --type=method_call), or as plain dbus-send sends it, a signal addressed to the
+// player. Arguments as dbus-send writes them: "int64:5", "objpath:/a/b".
+ToolResult sendCommand(const QString& way, const QString& interface, const QString& method,
+                       const QStringList& arguments)
+{
+    if (way == QLatin1String("no answer asked")) {
+        // busctl takes the types apart from the values: "ox" "/path" 2000000.
+        QStringList types, values;
+        for (const QString& a : arguments) {
+            types << (a.section(u':', 0, 0) == QLatin1String("objpath") ? "o" : "x");
+            values << a.section(u':', 1);
+        }
+        QStringList args = {
+            "--user", "--expect-reply=false", "call", busName, objectPath, interface, method};
+        if (!types.isEmpty())
+            args << types.join(QString()) << values;
+        return runTool(QStringLiteral("busctl"), args);
+    }
+    QStringList args = {"--session", "--dest=" + busName};
+    if (way == QLatin1String("answer awaited"))
+        args << "--print-reply";
+    else if (way == QLatin1String("not awaited"))
+        args << "--type=method_call";
+    return runTool(QStringLiteral("dbus-send"),
+                   args + QStringList{objectPath, interface + "." + method} + arguments);
+}
+
+const QStringList ways = {"answer awaited", "no answer asked", "not awaited", "signal"};
+
 // Seek and SetPosition as a desktop's position bar sends them.
 ToolResult seek(qlonglong offset)
 {
@@ -358,9 +389,9 @@ private slots:
              "Stopped 01:02"},
             {"Raise", {}, "minimised", "raised"},
         };
-        for (const char* way : {"answer awaited", "no answer asked", "not awaited", "signal"}) {
+        for (const QString& way : ways) {
             for (const Command& c : commands)
-                QTest::addRow("%s, %s", c.method, way)
+                QTest::addRow("%s, %s", c.method, qPrintable(way))
                     << way << c.method << c.arguments << c.before << c.after;
         }
     }
@@ -385,29 +416,7 @@ private slots:
         const QString interface =
             method == QLatin1String("Raise") ? rootInterface : playerInterface;
 
-        ToolResult sent;
-        if (way == QLatin1String("no answer asked")) {
-            // busctl takes the types apart from the values: "ox" "/path" 2000000.
-            QStringList types, values;
-            for (const QString& a : arguments) {
-                const QString kind = a.section(u':', 0, 0);
-                types << (kind == QLatin1String("objpath") ? "o" : "x");
-                values << a.section(u':', 1);
-            }
-            QStringList args = {
-                "--user", "--expect-reply=false", "call", busName, objectPath, interface, method};
-            if (!types.isEmpty())
-                args << types.join(QString()) << values;
-            sent = runTool(QStringLiteral("busctl"), args);
-        } else {
-            QStringList args = {"--session", "--dest=" + busName};
-            if (way == QLatin1String("answer awaited"))
-                args << "--print-reply";
-            else if (way == QLatin1String("not awaited"))
-                args << "--type=method_call";
-            sent = runTool(QStringLiteral("dbus-send"),
-                           args + QStringList{objectPath, interface + "." + method} + arguments);
-        }
+        const ToolResult sent = sendCommand(way, interface, method, arguments);
         QVERIFY2(sent.exitCode == 0, qPrintable(sent.err));
 
         auto state = [this] {
@@ -653,21 +662,28 @@ private slots:
         }
     }
 
-    // A command that fails is answered with an error, and the error box shows it once, as for
-    // a click.
+    // A command that fails is answered with an error where the caller waits for an answer, and
+    // the error box shows it once, as for a click, however the command was sent.
     void errorIsAnsweredAndShown_data()
     {
+        QTest::addColumn<QString>("way");
         QTest::addColumn<QString>("method");
         QTest::addColumn<QString>("interface");
         QTest::addColumn<QStringList>("arguments");
-        for (const char* method : {"Play", "PlayPause", "Pause", "Stop", "Next", "Previous"})
-            QTest::newRow(method) << method << playerInterface << QStringList();
-        QTest::newRow("Seek") << "Seek" << playerInterface << QStringList{"int64:1000000"};
-        QTest::newRow("Quit") << "Quit" << rootInterface << QStringList();
+        for (const QString& way : ways) {
+            const char* w = qPrintable(way);
+            for (const char* method : {"Play", "PlayPause", "Pause", "Stop", "Next", "Previous"})
+                QTest::addRow("%s, %s", method, w)
+                    << way << method << playerInterface << QStringList();
+            QTest::addRow("Seek, %s", w)
+                << way << "Seek" << playerInterface << QStringList{"int64:1000000"};
+            QTest::addRow("Quit, %s", w) << way << "Quit" << rootInterface << QStringList();
+        }
     }
 
     void errorIsAnsweredAndShown()
     {
+        QFETCH(QString, way);
         QFETCH(QString, method);
         QFETCH(QString, interface);
         QFETCH(QStringList, arguments);
@@ -687,11 +703,15 @@ private slots:
         });
         reader.start(50);
 
-        const ToolResult answer = call(method, interface, busName, arguments);
-        QVERIFY(answer.exitCode != 0);
-        QVERIFY2(
-            answer.err.contains("io.example.zbq.BroltPlayer.EMCIDeviceError: No MCI device open"),
-            qPrintable(answer.err));
+        const ToolResult answer = sendCommand(way, interface, method, arguments);
+        if (way == QLatin1String("answer awaited")) {
+            QVERIFY(answer.exitCode != 0);
+            QVERIFY2(answer.err.contains(
+                         "io.example.zbq.BroltPlayer.EMCIDeviceError: No MCI device open"),
+                     qPrintable(answer.err));
+        } else {
+            QCOMPARE(answer.exitCode, 0); // no one to answer: only the box
+        }
         QTRY_COMPARE(met.size(), 1);
         QCOMPARE(met.first(), QStringLiteral("Temra Sound Brolt Player (CD)|No MCI device open."));
         QTest::qWait(500);
