@@ -17,8 +17,8 @@
 
 namespace {
 constexpr int joinAtTheLatestMs = 1000;
-const QString rootInterface = QStringLiteral("org.mpris.MediaPlayer2");
-const QString playerInterface = QStringLiteral("org.mpris.MediaPlayer2.Player");
+constexpr QLatin1String rootInterface("org.mpris.MediaPlayer2");
+constexpr QLatin1String playerInterface("org.mpris.MediaPlayer2.Player");
 
 using Command = void (MprisPlayerAdaptor::*)(const QDBusMessage&);
 const QHash<QString, Command>& commands()
