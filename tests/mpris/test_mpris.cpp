@@ -671,7 +671,8 @@ private slots:
         QTest::addColumn<QString>("interface");
         QTest::addColumn<QStringList>("arguments");
         for (const QString& way : ways) {
-            const char* w = qPrintable(way);
+            const QByteArray name = way.toLatin1();
+            const char* w = name.constData();
             for (const char* method : {"Play", "PlayPause", "Pause", "Stop", "Next", "Previous"})
                 QTest::addRow("%s, %s", method, w)
                     << way << method << playerInterface << QStringList();
