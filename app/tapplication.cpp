@@ -67,7 +67,9 @@ void TApplication::CreateForms()
     // Only the player window ends the program when it closes.
     m_form2->setAttribute(Qt::WA_QuitOnClose, false);
     // The desktop's media keys and media controls reach the player window's commands too.
-    new MprisService(m_form1.get());
+    // MusicBrainz asks every program to name itself, its version and a contact address: the
+    // version record's product version and e-mail.
+    new MprisService(m_form1.get(), QStringLiteral(BROLT_USER_AGENT));
 }
 
 int TApplication::Run()

@@ -5,20 +5,38 @@
 #include "mpris/mprisplayeradaptor.h"
 #include "mpris/mprisrootadaptor.h"
 #include "mpris/trackmetadata.h"
+#include "musicbrainz/musicbrainzlookup.h"
 #include "player/cd_audio/cdaudioplayer.h"
 #include "player/unit1.h"
 
 #include <QCoreApplication>
 #include <QDBusConnectionInterface>
 #include <QEvent>
+#include <QHash>
 #include <QTimer>
 
 namespace {
 constexpr int joinAtTheLatestMs = 1000;
+constexpr QLatin1String rootInterface("org.mpris.MediaPlayer2");
+constexpr QLatin1String playerInterface("org.mpris.MediaPlayer2.Player");
+
+using Command = void (MprisPlayerAdaptor::*)(const QDBusMessage&);
+const QHash<QString, Command>& commands()
+{
+    static const QHash<QString, Command> table = {
+        {QStringLiteral("Play"), &MprisPlayerAdaptor::Play},
+        {QStringLiteral("Pause"), &MprisPlayerAdaptor::Pause},
+        {QStringLiteral("PlayPause"), &MprisPlayerAdaptor::PlayPause},
+        {QStringLiteral("Stop"), &MprisPlayerAdaptor::Stop},
+        {QStringLiteral("Next"), &MprisPlayerAdaptor::Next},
+        {QStringLiteral("Previous"), &MprisPlayerAdaptor::Previous},
+    };
+    return table;
+}
 } // namespace
 
-MprisService::MprisService(TForm1* window)
-    : QObject(window), m_window(window), m_connection(QString())
+MprisService::MprisService(TForm1* window, const QString& userAgent)
+    : QObject(window), m_window(window), m_userAgent(userAgent), m_connection(QString())
 {
     // Joining the session bus waits for the bus daemon's answers: the first frame need not.
     m_window->installEventFilter(this);
@@ -43,7 +61,7 @@ void MprisService::join()
     m_connection = QDBusConnection::sessionBus();
     if (!m_connection.isConnected())
         return;
-    new MprisRootAdaptor(this);
+    m_root = new MprisRootAdaptor(this);
     m_player = new MprisPlayerAdaptor(this);
     if (!m_connection.registerObject(objectPath, this, QDBusConnection::ExportAdaptors))
         return;
@@ -60,14 +78,26 @@ void MprisService::join()
         m_connection.unregisterObject(objectPath);
         return;
     }
+    QStringList members = commands().keys();
+    members << QStringLiteral("Seek") << QStringLiteral("SetPosition");
+    for (const QString& member : members)
+        m_connection.connect(QString(), objectPath, playerInterface, member, this,
+                             SLOT(commandSignal(QDBusMessage)));
+    for (const char* member : {"Raise", "Quit"})
+        m_connection.connect(QString(), objectPath, rootInterface, QLatin1String(member), this,
+                             SLOT(commandSignal(QDBusMessage)));
     // The device says what changed; there is nothing to watch here.
     const CdAudioPlayer* device = m_window->MediaPlayer1;
     connect(device, &CdAudioPlayer::modeChanged, this, &MprisService::statusChanged);
-    connect(device, &CdAudioPlayer::discChanged, this, &MprisService::trackChanged);
+    connect(device, &CdAudioPlayer::discChanged, this, &MprisService::discChanged);
     connect(device, &CdAudioPlayer::trackChanged, this, &MprisService::trackChanged);
     connect(device, &CdAudioPlayer::seeked, this, &MprisService::seeked);
     m_toldStatus = playbackStatus();
     m_toldMetadata = metadata();
+    // The window is up by now; the answer, when it comes, is told as a change of track.
+    m_lookup = new MusicBrainzLookup(m_userAgent, this);
+    connect(m_lookup, &MusicBrainzLookup::titlesChanged, this, &MprisService::trackChanged);
+    m_lookup->lookUp(device->toc());
 }
 
 MprisService::~MprisService()
@@ -93,7 +123,8 @@ QString MprisService::playbackStatus() const
 QVariantMap MprisService::metadata() const
 {
     const CdAudioPlayer* device = m_window->MediaPlayer1;
-    return TrackMetadata::of(device->toc(), Tmsf::fromValue(device->Position()));
+    return TrackMetadata::of(device->toc(), Tmsf::fromValue(device->Position()),
+                             m_lookup ? m_lookup->titles() : DiscTitles());
 }
 
 qlonglong MprisService::position() const
@@ -141,10 +172,33 @@ void MprisService::setPosition(const QDBusMessage& call, const QDBusObjectPath& 
 
 void MprisService::answerWithError(const QDBusMessage& call, const HandlerError& error)
 {
-    // The caller is answered with the error; its box is queued as for a click's error.
+    // The caller is answered with the error, if it waits for an answer; its box is queued as
+    // for a click's error.
+    if (call.type() != QDBusMessage::MethodCallMessage || !call.isReplyRequired())
+        return;
     call.setDelayedReply(true);
     m_connection.send(call.createErrorReply(
         QStringLiteral("io.example.zbq.BroltPlayer.") + error.className(), error.message()));
+}
+
+void MprisService::commandSignal(const QDBusMessage& signal)
+{
+    const QString member = signal.member();
+    const QVariantList arguments = signal.arguments();
+    if (signal.interface() == rootInterface) {
+        if (member == QLatin1String("Raise"))
+            m_root->Raise();
+        else if (member == QLatin1String("Quit"))
+            m_root->Quit(signal);
+    } else if (const Command command = commands().value(member)) {
+        (m_player->*command)(signal);
+    } else if (member == QLatin1String("Seek") && signal.signature() == QLatin1String("x")) {
+        m_player->Seek(arguments.at(0).toLongLong(), signal);
+    } else if (member == QLatin1String("SetPosition") &&
+               signal.signature() == QLatin1String("ox")) {
+        m_player->SetPosition(arguments.at(0).value<QDBusObjectPath>(),
+                              arguments.at(1).toLongLong(), signal);
+    }
 }
 
 void MprisService::raiseWindow()
@@ -164,6 +218,12 @@ void MprisService::statusChanged()
 void MprisService::trackChanged()
 {
     tell(QStringLiteral("Metadata"), metadata(), m_toldMetadata);
+}
+
+void MprisService::discChanged()
+{
+    m_lookup->lookUp(m_window->MediaPlayer1->toc());
+    trackChanged();
 }
 
 void MprisService::tell(const QString& property, const QVariant& now, QVariant& told)

@@ -8,13 +8,17 @@
 #include <QVariantMap>
 
 class MprisPlayerAdaptor;
+class MprisRootAdaptor;
+class MusicBrainzLookup;
 class HandlerError;
 class TForm1;
 
 // The player on the desktop's session bus as an MPRIS2 media player, so that media keys and the
 // desktop's media controls reach it. Commands arriving this way run the player window's own
 // handlers; the desktop learns of every change of status and track, and of every seek, as the
-// device announces them. Without a session bus it does nothing at all.
+// device announces them. A disc without CD-Text gets its titles from MusicBrainz, looked up once
+// the player is on the bus (`userAgent` names the program to the service). Without a session
+// bus it does nothing at all.
 class MprisService : public QObject
 {
     Q_OBJECT
@@ -25,7 +29,7 @@ public:
 
     // A child of the player window; registers on the session bus when there is one, once the
     // window has been painted for the first time (or a second on, should it not be).
-    explicit MprisService(TForm1* window);
+    MprisService(TForm1* window, const QString& userAgent);
     ~MprisService() override;
 
     // The bus name taken, empty when not on a bus.
@@ -48,18 +52,28 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
+private slots:
+    // A command sent as a signal rather than a call: what `dbus-send` sends without
+    // `--print-reply` or `--type=method_call`, as key bindings are often written. It runs as the
+    // call would; there is no one to answer.
+    void commandSignal(const QDBusMessage& signal);
+
 private:
     void join();
     void answerWithError(const QDBusMessage& call, const HandlerError& error);
     // Tell the desktop what the device says has changed, when it differs from what it was told.
     void statusChanged();
     void trackChanged();
+    void discChanged();
     void seeked(uint32_t position);
     void tell(const QString& property, const QVariant& now, QVariant& told);
     void sendPropertiesChanged(const QVariantMap& changed);
 
     TForm1* m_window;
+    QString m_userAgent;
+    MprisRootAdaptor* m_root = nullptr;
     MprisPlayerAdaptor* m_player = nullptr;
+    MusicBrainzLookup* m_lookup = nullptr;
     QDBusConnection m_connection;
     QString m_busName;
     bool m_joining = false;

@@ -3,6 +3,7 @@
 
 #include <QDBusObjectPath>
 #include <QStringList>
+#include <initializer_list>
 
 namespace {
 
@@ -32,7 +33,7 @@ qlonglong TrackMetadata::microsecondsOf(int64_t frames)
     return frames * microsecondsPerSecond / CdAudioFormat::framesPerSecond;
 }
 
-QVariantMap TrackMetadata::of(const DiscToc& toc, Tmsf position)
+QVariantMap TrackMetadata::of(const DiscToc& toc, Tmsf position, const DiscTitles& looked)
 {
     const int number = position.track;
     QVariantMap map;
@@ -43,9 +44,19 @@ QVariantMap TrackMetadata::of(const DiscToc& toc, Tmsf position)
     map.insert(QStringLiteral("xesam:trackNumber"), number);
 
     const DiscToc::Track* track = toc.track(number);
-    const QString title = track ? track->title : QString();
-    map.insert(QStringLiteral("xesam:title"),
-               title.isEmpty() ? QString::asprintf("Track %.2d", number) : title);
+    const DiscTitles::Track* lookedUp = looked.track(number);
+    // The disc's own CD-Text first; the look-up fills only what it lacks.
+    auto first = [](std::initializer_list<QString> choices) {
+        for (const QString& choice : choices) {
+            if (!choice.isEmpty())
+                return choice;
+        }
+        return QString();
+    };
+    const QString title =
+        first({track ? track->title : QString(), lookedUp ? lookedUp->title : QString(),
+               QString::asprintf("Track %.2d", number)});
+    map.insert(QStringLiteral("xesam:title"), title);
     if (!track)
         return map;
 
@@ -53,10 +64,17 @@ QVariantMap TrackMetadata::of(const DiscToc& toc, Tmsf position)
     const qlonglong frames = toc.trackEndFrame(index) - toc.trackStartFrame(number);
     if (frames > 0)
         map.insert(QStringLiteral("mpris:length"), microsecondsOf(frames));
-    const QString artist = track->performer.isEmpty() ? toc.performer : track->performer;
+    const QString artist = first({track->performer, toc.performer,
+                                  lookedUp ? lookedUp->artist : QString(), looked.albumArtist});
     if (!artist.isEmpty())
         map.insert(QStringLiteral("xesam:artist"), QStringList{artist});
-    if (!toc.title.isEmpty())
-        map.insert(QStringLiteral("xesam:album"), toc.title);
+    const QString album = first({toc.title, looked.album});
+    if (!album.isEmpty())
+        map.insert(QStringLiteral("xesam:album"), album);
+    const QString albumArtist = first({toc.performer, looked.albumArtist});
+    if (!albumArtist.isEmpty() && !looked.isEmpty())
+        map.insert(QStringLiteral("xesam:albumArtist"), QStringList{albumArtist});
+    if (!looked.artUrl.isEmpty())
+        map.insert(QStringLiteral("mpris:artUrl"), looked.artUrl);
     return map;
 }

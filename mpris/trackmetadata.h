@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "musicbrainz/disctitles.h"
 #include "player/cd_audio/disctoc.h"
 #include "player/cd_audio/tmsf.h"
 
@@ -8,14 +9,14 @@
 #include <cstdint>
 
 // What the desktop's media controls show for the track under the read position: its number and
-// length from the table of contents, and its title, artist and album from the disc's CD-Text
-// ("Track NN" where the disc carries none).
+// length from the table of contents, and its title, artist and album from the disc's CD-Text,
+// what the CD-Text lacks from the titles looked up for the disc, "Track NN" where neither says.
 class TrackMetadata
 {
 public:
     // The MPRIS Metadata map for the track of a position; only the "no track" id when the
     // position names no track.
-    static QVariantMap of(const DiscToc& toc, Tmsf position);
+    static QVariantMap of(const DiscToc& toc, Tmsf position, const DiscTitles& looked = {});
 
     // The track id the map carries for track `number`.
     static QString trackId(int number);

@@ -39,7 +39,11 @@ QString CdText::field(const char* bytes)
     bool valid = false;
     QString text = decodedUtf8(raw, &valid);
     text = valid ? undoubled(text) : QString::fromLatin1(raw);
+    return cleaned(text);
+}
 
+QString CdText::cleaned(const QString& text)
+{
     QString clean;
     clean.reserve(text.size());
     for (const QChar c : text) {

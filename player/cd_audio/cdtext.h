@@ -15,4 +15,6 @@ public:
     static constexpr int maxLength = 160;
 
     static QString field(const char* bytes);
+    // The same rules for text that arrives decoded from elsewhere (a disc database's answer).
+    static QString cleaned(const QString& text);
 };

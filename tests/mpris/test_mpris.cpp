@@ -71,6 +71,37 @@ ToolResult call(const QString& method, const QString& interface = playerInterfac
                        arguments);
 }
 
+// A command sent one of four ways: awaiting the answer (dbus-send --print-reply), as a call that
+// asks for none (busctl --expect-reply=false sets NO_REPLY_EXPECTED), as a call not awaited
+// (dbus-send --type=method_call), or as plain dbus-send sends it, a signal addressed to the
+// player. Arguments as dbus-send writes them: "int64:5", "objpath:/a/b".
+ToolResult sendCommand(const QString& way, const QString& interface, const QString& method,
+                       const QStringList& arguments)
+{
+    if (way == QLatin1String("no answer asked")) {
+        // busctl takes the types apart from the values: "ox" "/path" 2000000.
+        QStringList types, values;
+        for (const QString& a : arguments) {
+            types << (a.section(u':', 0, 0) == QLatin1String("objpath") ? "o" : "x");
+            values << a.section(u':', 1);
+        }
+        QStringList args = {
+            "--user", "--expect-reply=false", "call", busName, objectPath, interface, method};
+        if (!types.isEmpty())
+            args << types.join(QString()) << values;
+        return runTool(QStringLiteral("busctl"), args);
+    }
+    QStringList args = {"--session", "--dest=" + busName};
+    if (way == QLatin1String("answer awaited"))
+        args << "--print-reply";
+    else if (way == QLatin1String("not awaited"))
+        args << "--type=method_call";
+    return runTool(QStringLiteral("dbus-send"),
+                   args + QStringList{objectPath, interface + "." + method} + arguments);
+}
+
+const QStringList ways = {"answer awaited", "no answer asked", "not awaited", "signal"};
+
 // Seek and SetPosition as a desktop's position bar sends them.
 ToolResult seek(qlonglong offset)
 {
@@ -327,6 +358,87 @@ private slots:
         QCOMPARE(playerctl({"status"}).out, QStringLiteral("Playing"));
     }
 
+    // Every command does the same however it is sent: awaiting the answer, as a call that asks
+    // for none (the NO_REPLY_EXPECTED flag, as busctl sends it), as a call not awaited
+    // (dbus-send --type=method_call), and as plain dbus-send sends it, a signal to the player.
+    void commandsWithoutAnswer_data()
+    {
+        QTest::addColumn<QString>("way");
+        QTest::addColumn<QString>("method");
+        QTest::addColumn<QStringList>("arguments"); // as dbus-send writes them
+        QTest::addColumn<QString>("before");        // "stopped", "playing", "track 2", "minimised"
+        QTest::addColumn<QString>("after");         // "Mode TT" and ":SS" unless playing
+        struct Command
+        {
+            const char* method;
+            QStringList arguments;
+            const char* before;
+            const char* after;
+        };
+        const QList<Command> commands = {
+            {"Play", {}, "stopped", "Playing 01"},
+            {"PlayPause", {}, "stopped", "Playing 01"},
+            {"Pause", {}, "playing", "Paused 01"},
+            {"Stop", {}, "playing", "Stopped 01:00"},
+            {"Next", {}, "stopped", "Stopped 02:00"},
+            {"Previous", {}, "track 2", "Stopped 01:00"},
+            {"Seek", {"int64:3000000"}, "stopped", "Stopped 01:03"},
+            {"SetPosition",
+             {"objpath:/io/example/zbq/BroltPlayer/track/1", "int64:2000000"},
+             "stopped",
+             "Stopped 01:02"},
+            {"Raise", {}, "minimised", "raised"},
+        };
+        for (const QString& way : ways) {
+            for (const Command& c : commands)
+                QTest::addRow("%s, %s", c.method, qPrintable(way))
+                    << way << c.method << c.arguments << c.before << c.after;
+        }
+    }
+
+    void commandsWithoutAnswer()
+    {
+        QFETCH(QString, way);
+        QFETCH(QString, method);
+        QFETCH(QStringList, arguments);
+        QFETCH(QString, before);
+        QFETCH(QString, after);
+        openPlayer(QStringLiteral("eight-seconds.cue"));
+        if (before == QLatin1String("playing")) {
+            QCOMPARE(playerctl({"play"}).exitCode, 0);
+            QCOMPARE(device()->mode(), Mode::Playing);
+        } else if (before == QLatin1String("track 2")) {
+            QCOMPARE(playerctl({"next"}).exitCode, 0);
+        } else if (before == QLatin1String("minimised")) {
+            Form1->showMinimized();
+            QTRY_VERIFY(Form1->isMinimized());
+        }
+        const QString interface =
+            method == QLatin1String("Raise") ? rootInterface : playerInterface;
+
+        const ToolResult sent = sendCommand(way, interface, method, arguments);
+        QVERIFY2(sent.exitCode == 0, qPrintable(sent.err));
+
+        auto state = [this] {
+            if (Form1->isMinimized())
+                return QStringLiteral("minimised");
+            const uint32_t at = device()->Position();
+            const Mode mode = device()->mode();
+            QString text = mode == Mode::Playing   ? QStringLiteral("Playing")
+                           : mode == Mode::Paused  ? QStringLiteral("Paused")
+                           : mode == Mode::Stopped ? QStringLiteral("Stopped")
+                                                   : QStringLiteral("other");
+            text += QString::asprintf(" %.2d", trackOf(at));
+            if (device()->mode() == Mode::Stopped)
+                text += QString::asprintf(":%.2d", secondsOf(at));
+            return text;
+        };
+        if (after == QLatin1String("raised"))
+            QTRY_VERIFY(!Form1->isMinimized());
+        else
+            QTRY_COMPARE(state(), after);
+    }
+
     // Playing on into the next track announces the new track, and no jump.
     void playingOnAnnouncesTheTrack()
     {
@@ -550,21 +662,29 @@ private slots:
         }
     }
 
-    // A command that fails is answered with an error, and the error box shows it once, as for
-    // a click.
+    // A command that fails is answered with an error where the caller waits for an answer, and
+    // the error box shows it once, as for a click, however the command was sent.
     void errorIsAnsweredAndShown_data()
     {
+        QTest::addColumn<QString>("way");
         QTest::addColumn<QString>("method");
         QTest::addColumn<QString>("interface");
         QTest::addColumn<QStringList>("arguments");
-        for (const char* method : {"Play", "PlayPause", "Pause", "Stop", "Next", "Previous"})
-            QTest::newRow(method) << method << playerInterface << QStringList();
-        QTest::newRow("Seek") << "Seek" << playerInterface << QStringList{"int64:1000000"};
-        QTest::newRow("Quit") << "Quit" << rootInterface << QStringList();
+        for (const QString& way : ways) {
+            const QByteArray name = way.toLatin1();
+            const char* w = name.constData();
+            for (const char* method : {"Play", "PlayPause", "Pause", "Stop", "Next", "Previous"})
+                QTest::addRow("%s, %s", method, w)
+                    << way << method << playerInterface << QStringList();
+            QTest::addRow("Seek, %s", w)
+                << way << "Seek" << playerInterface << QStringList{"int64:1000000"};
+            QTest::addRow("Quit, %s", w) << way << "Quit" << rootInterface << QStringList();
+        }
     }
 
     void errorIsAnsweredAndShown()
     {
+        QFETCH(QString, way);
         QFETCH(QString, method);
         QFETCH(QString, interface);
         QFETCH(QStringList, arguments);
@@ -584,11 +704,15 @@ private slots:
         });
         reader.start(50);
 
-        const ToolResult answer = call(method, interface, busName, arguments);
-        QVERIFY(answer.exitCode != 0);
-        QVERIFY2(
-            answer.err.contains("io.example.zbq.BroltPlayer.EMCIDeviceError: No MCI device open"),
-            qPrintable(answer.err));
+        const ToolResult answer = sendCommand(way, interface, method, arguments);
+        if (way == QLatin1String("answer awaited")) {
+            QVERIFY(answer.exitCode != 0);
+            QVERIFY2(answer.err.contains(
+                         "io.example.zbq.BroltPlayer.EMCIDeviceError: No MCI device open"),
+                     qPrintable(answer.err));
+        } else {
+            QCOMPARE(answer.exitCode, 0); // no one to answer: only the box
+        }
         QTRY_COMPARE(met.size(), 1);
         QCOMPARE(met.first(), QStringLiteral("Temra Sound Brolt Player (CD)|No MCI device open."));
         QTest::qWait(500);
