@@ -107,18 +107,25 @@ class TestCueImages : public QObject
 
     QJsonObject m_discs;
 
-    void discRows()
+    // With `flat`, only discs without pre-emphasis, whose sound is their samples as stored.
+    void discRows(bool flat = false)
     {
         QTest::addColumn<QString>("name");
-        for (const QString& name : m_discs.keys())
-            QTest::newRow(qPrintable(name)) << name;
+        for (const QString& name : m_discs.keys()) {
+            bool emphasis = false;
+            for (const QJsonValue t :
+                 m_discs.value(name).toObject().value(QLatin1String("tracks")).toArray())
+                emphasis = emphasis || t.toObject().value(QLatin1String("pre_emphasis")).toBool();
+            if (!flat || !emphasis)
+                QTest::newRow(qPrintable(name)) << name;
+        }
     }
 
 private slots:
     void initTestCase()
     {
         m_discs = manifest("BROLT_RIPPED_DISCS", "ripped-discs.json");
-        QVERIFY2(m_discs.size() >= 6, "BROLT_RIPPED_DISCS names no folder with the ripped discs");
+        QVERIFY2(m_discs.size() >= 7, "BROLT_RIPPED_DISCS names no folder with the ripped discs");
         QVERIFY(!manifest("BROLT_BAD_DISCS", "bad-discs.json").isEmpty());
         // A fresh null sink starts out far ahead of real time; wait until it has settled.
         QVERIFY(QTest::qWaitFor(
@@ -166,7 +173,7 @@ private slots:
 
     // Played from the start into track 2, NEXT to track 3, PREV back to track 2 and on to the
     // end of the disc: every sample heard is the disc's, in order, from each track's first.
-    void playsBitIdenticalAcrossNextPreviousAndTrackEnds_data() { discRows(); }
+    void playsBitIdenticalAcrossNextPreviousAndTrackEnds_data() { discRows(true); }
     void playsBitIdenticalAcrossNextPreviousAndTrackEnds()
     {
         QFETCH(QString, name);

@@ -67,7 +67,11 @@ def stretches(pcm, audio):
     return found
 
 
-@pytest.mark.parametrize("name", sorted(DISCS))
+# Pre-emphasis is taken out in playback, so only discs without it sound as their samples stored.
+FLAT = sorted(name for name, disc in DISCS.items() if not any(t["pre_emphasis"] for t in disc["tracks"]))
+
+
+@pytest.mark.parametrize("name", FLAT)
 def test_ripped_disc_plays_its_own_samples_with_readout_and_desktop_in_step(bus, name):
     disc = DISCS[name]
     audio = (RIPPED / disc["audio"]).read_bytes()
