@@ -118,6 +118,16 @@ def shown(values):
     return ", ".join("not heard" if v == float("inf") else f"{v:.0f} ms" for v in values)
 
 
+def timed(player, command, needle=None):
+    """Milliseconds from a click to its sound, on a recording of its own: the sink's monitor keeps
+    no steady clock across a stretch in which nothing played."""
+    monitor = Monitor()
+    try:
+        return ms(heard_after(monitor, player.click(command), needle))
+    finally:
+        monitor.stop()
+
+
 def measure_commands(folder):
     """PLAY on a spun-down disc, PLAY right after a disc went in, PAWS again after a long pause,
     NEXT and PREV while playing, STOP then PLAY."""
@@ -126,18 +136,17 @@ def measure_commands(folder):
     track2 = disc.track_bytes(2)[:NEEDLE_BYTES]
     figures = {}
     player = Player(drive, folder)  # no disc yet
-    monitor = Monitor()
     try:
         time.sleep(2)
         drive.insert(disc)
         time.sleep(1.5)  # the player's media poll notices the disc within a second
-        figures["inserted"] = [ms(heard_after(monitor, player.click("PLAY")))]
+        figures["inserted"] = [timed(player, "PLAY")]
         time.sleep(3)
         player.click("STOP")
         spun_down = []
         for _ in range(2):
             time.sleep(DRIVE["spin_down_s"] + 3)
-            spun_down.append(ms(heard_after(monitor, player.click("PLAY"))))
+            spun_down.append(timed(player, "PLAY"))
             time.sleep(3)
             player.click("STOP")
         figures["spun_down"] = spun_down
@@ -147,7 +156,7 @@ def measure_commands(folder):
             time.sleep(3)
             player.click("STOP")
             time.sleep(1.5)
-            stop_play.append(ms(heard_after(monitor, player.click("PLAY"))))
+            stop_play.append(timed(player, "PLAY"))
             time.sleep(1)
         figures["stop_play"] = stop_play
         nexts, prevs = [], []
@@ -156,18 +165,17 @@ def measure_commands(folder):
             time.sleep(0.5)
             player.click("PLAY")
             time.sleep(3)
-            nexts.append(ms(heard_after(monitor, player.click("NEXT"), track2)))
+            nexts.append(timed(player, "NEXT", track2))
             time.sleep(3)  # more than a second into track 2: PREV goes to its start
-            prevs.append(ms(heard_after(monitor, player.click("PREV"), track2)))
+            prevs.append(timed(player, "PREV", track2))
             time.sleep(2)
         figures["next"], figures["prev"] = nexts, prevs
         player.click("PAWS")
         log(f"paused for {PAUSE_SECONDS} s ...")
         time.sleep(PAUSE_SECONDS)
-        figures["resume"] = [ms(heard_after(monitor, player.click("PAWS")))]
+        figures["resume"] = [timed(player, "PAWS")]
         time.sleep(1)
     finally:
-        monitor.stop()
         player.stop()
     return figures
 
