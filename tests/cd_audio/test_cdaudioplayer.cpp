@@ -113,22 +113,7 @@ private:
     }
 
 private slots:
-    void initTestCase()
-    {
-        // A fresh null sink starts out far ahead of real time; wait until it has settled.
-        QVERIFY(QTest::qWaitFor(
-            [] {
-                QProcess pactl;
-                pactl.start(QStringLiteral("pactl"),
-                            {QStringLiteral("list"), QStringLiteral("sinks")});
-                pactl.waitForFinished();
-                const QRegularExpressionMatch m =
-                    QRegularExpression(QStringLiteral("Latency: (\\d+) usec"))
-                        .match(QString::fromUtf8(pactl.readAll()));
-                return m.hasMatch() && m.captured(1).toLongLong() < 100000;
-            },
-            15000));
-    }
+    void initTestCase() { QVERIFY(MonitorRecorder::waitForSettledSink()); }
 
     void tableOfContents()
     {

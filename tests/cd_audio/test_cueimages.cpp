@@ -127,19 +127,7 @@ private slots:
         m_discs = manifest("BROLT_RIPPED_DISCS", "ripped-discs.json");
         QVERIFY2(m_discs.size() >= 7, "BROLT_RIPPED_DISCS names no folder with the ripped discs");
         QVERIFY(!manifest("BROLT_BAD_DISCS", "bad-discs.json").isEmpty());
-        // A fresh null sink starts out far ahead of real time; wait until it has settled.
-        QVERIFY(QTest::qWaitFor(
-            [] {
-                QProcess pactl;
-                pactl.start(QStringLiteral("pactl"),
-                            {QStringLiteral("list"), QStringLiteral("sinks")});
-                pactl.waitForFinished();
-                const QRegularExpressionMatch m =
-                    QRegularExpression(QStringLiteral("Latency: (\\d+) usec"))
-                        .match(QString::fromUtf8(pactl.readAll()));
-                return m.hasMatch() && m.captured(1).toLongLong() < 100000;
-            },
-            15000));
+        QVERIFY(MonitorRecorder::waitForSettledSink());
     }
 
     void tableOfContents_data() { discRows(); }

@@ -137,19 +137,7 @@ private slots:
     void initTestCase()
     {
         QVERIFY2(!DiscImages::disc(discName).isEmpty(), "no generated pre-emphasis disc");
-        // A fresh null sink starts out far ahead of real time; wait until it has settled.
-        QVERIFY(QTest::qWaitFor(
-            [] {
-                QProcess pactl;
-                pactl.start(QStringLiteral("pactl"),
-                            {QStringLiteral("list"), QStringLiteral("sinks")});
-                pactl.waitForFinished();
-                const QRegularExpressionMatch m =
-                    QRegularExpression(QStringLiteral("Latency: (\\d+) usec"))
-                        .match(QString::fromUtf8(pactl.readAll()));
-                return m.hasMatch() && m.captured(1).toLongLong() < 100000;
-            },
-            15000));
+        QVERIFY(MonitorRecorder::waitForSettledSink());
     }
 
     // The marks as the cue sheet (FLAGS PRE) and the cdrdao table (PRE_EMPHASIS) give them.

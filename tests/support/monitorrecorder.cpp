@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "tests/support/monitorrecorder.h"
 
+#include <QRegularExpression>
+#include <QTest>
 #include <QThread>
 #include <algorithm>
 
@@ -76,4 +78,19 @@ qsizetype MonitorRecorder::findFrames(const QByteArray& haystack, const QByteArr
 bool MonitorRecorder::isSilent(const QByteArray& pcm)
 {
     return std::all_of(pcm.begin(), pcm.end(), [](char byte) { return byte == 0; });
+}
+
+bool MonitorRecorder::waitForSettledSink()
+{
+    return QTest::qWaitFor(
+        [] {
+            QProcess pactl;
+            pactl.start(QStringLiteral("pactl"), {QStringLiteral("list"), QStringLiteral("sinks")});
+            pactl.waitForFinished();
+            const QRegularExpressionMatch m =
+                QRegularExpression(QStringLiteral("Latency: (\\d+) usec"))
+                    .match(QString::fromUtf8(pactl.readAll()));
+            return m.hasMatch() && m.captured(1).toLongLong() < 100000;
+        },
+        15000);
 }

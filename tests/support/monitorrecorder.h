@@ -27,6 +27,9 @@ public:
     // Where `needle` first appears in `haystack`, aligned to whole frames; -1 if nowhere.
     static qsizetype findFrames(const QByteArray& haystack, const QByteArray& needle);
     static bool isSilent(const QByteArray& pcm);
+    // A fresh null sink starts out far ahead of real time: waits until its latency has come down
+    // (at most 15 s); false if it never did.
+    static bool waitForSettledSink();
 
 private:
     QTemporaryFile m_file;
