@@ -93,17 +93,18 @@ def window_of(process, name=TITLE, timeout=30):
 
 
 def heard_after(monitor, moment, needle=None, wait=15.0):
-    """Seconds from `moment` to the first sound (or to the first frame of `needle`) played after
-    it; None when it was not heard within `wait`."""
+    """Seconds from `moment` to the first sound played after it, or to the start of the stretch
+    that `needle` = (bytes, seconds into it) is from; None when it was not heard within `wait`."""
     deadline = moment + wait
     while time.monotonic() < deadline:
         if needle is None:
             at = monitor.first_sound_after(moment)
         else:
             frame = max(0, int(monitor.frame_at(moment)))
+            pattern, into = needle
             with monitor._lock:
-                found = bytes(monitor.pcm).find(needle, frame * FRAME_BYTES)
-            at = None if found < 0 else monitor.time_of(found // FRAME_BYTES)
+                found = bytes(monitor.pcm).find(pattern, frame * FRAME_BYTES)
+            at = None if found < 0 else monitor.time_of(found // FRAME_BYTES) - into
         if at is not None:
             return at - moment
         time.sleep(0.05)
@@ -133,7 +134,9 @@ def measure_commands(folder):
     NEXT and PREV while playing, STOP then PLAY."""
     drive = EmulatedDrive(Path(folder) / "commands")
     disc = audio_disc((40, 40, 40), seed=11, name="commands", **DRIVE)
-    track2 = disc.track_bytes(2)[:NEEDLE_BYTES]
+    # Half a second into track 2: a recording that starts at the click may miss its first frames.
+    half = 44100 // 2 * FRAME_BYTES
+    track2 = (disc.track_bytes(2)[half:half + NEEDLE_BYTES], 0.5)
     figures = {}
     player = Player(drive, folder)  # no disc yet
     try:

@@ -40,6 +40,13 @@ bool AutoDrive::checkMediaChanged()
     return m_chosen->checkMediaChanged();
 }
 
+void AutoDrive::setDiscReady(std::function<void()> ready)
+{
+    // Set once the device opens, and kept by both for whichever the next open chooses.
+    m_cdio.setDiscReady(ready);
+    m_sheet.setDiscReady(std::move(ready));
+}
+
 CdDrive::Status AutoDrive::status() const
 {
     return m_chosen->status();
@@ -50,17 +57,33 @@ DiscToc AutoDrive::toc() const
     return m_chosen->toc();
 }
 
+bool AutoDrive::isOpeningDisc() const
+{
+    return m_chosen->isOpeningDisc();
+}
+
+bool AutoDrive::spinsDown() const
+{
+    return m_chosen->spinsDown();
+}
+
 bool AutoDrive::resume()
 {
     return m_chosen->resume();
 }
 
-void AutoDrive::startReading(int lsn)
+void AutoDrive::startReading(int lsn, bool soon)
 {
-    m_chosen->startReading(lsn);
+    m_chosen->startReading(lsn, soon);
 }
 
 CdDrive::ReadResult AutoDrive::read(int lsn, int sectors, char* dest)
 {
     return m_chosen->read(lsn, sectors, dest);
+}
+
+void AutoDrive::setAbandonCheck(std::function<bool()> abandoned)
+{
+    m_cdio.setAbandonCheck(abandoned);
+    m_sheet.setAbandonCheck(std::move(abandoned));
 }

@@ -18,11 +18,15 @@ public:
     QString open(const QString& deviceName) override;
     void close() override;
     bool checkMediaChanged() override;
+    void setDiscReady(std::function<void()> ready) override;
     Status status() const override;
     DiscToc toc() const override;
+    bool isOpeningDisc() const override;
+    bool spinsDown() const override;
     bool resume() override;
-    void startReading(int lsn) override;
+    void startReading(int lsn, bool soon) override;
     ReadResult read(int lsn, int sectors, char* dest) override;
+    void setAbandonCheck(std::function<bool()> abandoned) override;
 
 private:
     CdioDrive m_cdio;

@@ -15,6 +15,7 @@
 #include <QTimer>
 #include <algorithm>
 #include <cstdio>
+#include <utility>
 
 namespace {
 // Read ahead of the server's own seconds: the reader wakes once this much has been played, reads
@@ -155,6 +156,7 @@ void CdAudioPlayer::Close()
     m_output.reset();
     m_ring.reset();
     m_open = false;
+    m_playWhenFound = false;
     m_mode = Mode::NotReady;
     m_toc = DiscToc();
     m_position = 0;
@@ -176,6 +178,8 @@ void CdAudioPlayer::takeDisc()
     releaseRun();
     m_toc = m_drive->toc();
     m_position = startOfMedium();
+    // PLAY from the start is then heard at once, however long the drive takes to spin up.
+    m_reader->keepOpening(m_drive->spinsDown() ? PlayPlan(m_toc, m_position) : PlayPlan());
     switch (m_drive->status()) {
     case CdDrive::Status::Ready:
         m_mode = m_toc.isEmpty() ? Mode::NotReady : Mode::Stopped;
@@ -203,6 +207,8 @@ void CdAudioPlayer::pollMedia()
         m_discChange = hasDisc() ? DiscChange::Replaced : DiscChange::Removed;
     else if (hasDisc())
         m_discChange = DiscChange::Inserted;
+    if (std::exchange(m_playWhenFound, false) && hasDisc() && m_mode == Mode::Stopped)
+        startRun(m_position);
 }
 
 void CdAudioPlayer::announce(Mode modeBefore)
@@ -349,6 +355,8 @@ void CdAudioPlayer::Play()
 {
     requireOpen();
     const Announcement announcement(this);
+    // A disc just put in and still being read plays as soon as it has been.
+    m_playWhenFound = !hasDisc() && m_drive->isOpeningDisc();
     if (!hasDisc() || m_mode == Mode::Playing)
         return;
     if (AutoRewind && Position() == Length())
@@ -377,6 +385,7 @@ void CdAudioPlayer::Stop()
 {
     requireOpen();
     const Announcement announcement(this);
+    m_playWhenFound = false;
     if (m_mode == Mode::Playing)
         stopRun();
     else if (m_mode == Mode::Paused)

@@ -147,8 +147,9 @@ private:
     QTimer* m_mediaTimer = nullptr;
     QTimer* m_trackTimer = nullptr;
     bool m_open = false;
-    uint64_t m_generation = 0; // the ring's run while playing (or paused) to the server
-    bool m_runKept = false;    // paused with the run kept
+    uint64_t m_generation = 0;    // the ring's run while playing (or paused) to the server
+    bool m_runKept = false;       // paused with the run kept
+    bool m_playWhenFound = false; // PLAY came while the disc put in was still being read
     bool m_outputLostReported = false;
     Mode m_mode = Mode::NotReady;
     DiscToc m_toc;

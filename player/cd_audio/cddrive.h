@@ -43,12 +43,18 @@ public:
     virtual void setDiscReady(std::function<void()> ready) { (void)ready; }
     virtual Status status() const = 0;
     virtual DiscToc toc() const = 0;
+    // A disc has been found and is still being read in the background (see checkMediaChanged).
+    virtual bool isOpeningDisc() const { return false; }
+    // A drive that stops its disc when idle and takes seconds to start it again: the device keeps
+    // the opening of its disc in memory.
+    virtual bool spinsDown() const { return false; }
 
     // Whether a paused disc may go on; a drive may refuse, and the player then plays afresh.
     virtual bool resume() { return true; }
 
-    // Prepares sequential reading from `lsn` (seek, drive speed).
-    virtual void startReading(int lsn) = 0;
+    // Prepares sequential reading from `lsn` (seek, drive speed). `soon`: play waits for it, with
+    // nothing in hand, so the first sectors may be checked less to come sooner.
+    virtual void startReading(int lsn, bool soon) = 0;
     // Reads `sectors` audio sectors of 2352 bytes at `lsn` into `dest`.
     virtual ReadResult read(int lsn, int sectors, char* dest) = 0;
     // Set by the reader while it runs: a read that reads sector by sector gives up between

@@ -12,7 +12,10 @@
 #include <unistd.h>
 
 namespace {
-constexpr int readSpeed = 4; // gentle enough for paranoia's re-reads, fast enough to stay ahead
+// The lowest that stays ahead of play with paranoia's re-reads on a drive that jitters (about
+// three reads of every sector, and a seek back for each step): it then reads in bursts, and rests
+// between them.
+constexpr int readSpeed = 8;
 
 } // namespace
 
@@ -150,7 +153,19 @@ DiscToc CdioDrive::toc() const
     return m_toc;
 }
 
-void CdioDrive::startReading(int lsn)
+bool CdioDrive::isOpeningDisc() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_opening != nullptr;
+}
+
+bool CdioDrive::spinsDown() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_disc && !m_isImage;
+}
+
+void CdioDrive::startReading(int lsn, bool soon)
 {
     std::lock_guard lock(m_mutex);
     if (!m_disc || !m_disc->isOpen())
@@ -163,8 +178,10 @@ void CdioDrive::startReading(int lsn)
             cdio_set_speed(m_disc->cdio(), readSpeed);
         m_speedSet = true;
     }
-    if (paranoia)
-        paranoia->seek(lsn);
+    // Reading on from where the last read ended keeps paranoia's alignment: a run that goes on
+    // from the disc's opening in memory joins it seamlessly, also on a drive that jitters.
+    if (paranoia && lsn != m_nextLsn)
+        paranoia->seek(lsn, soon);
     m_nextLsn = lsn;
 }
 
@@ -184,14 +201,20 @@ CdDrive::ReadResult CdioDrive::read(int lsn, int sectors, char* dest)
     int lost = 0;
     if (paranoia) {
         if (lsn != m_nextLsn)
-            paranoia->seek(lsn);
+            paranoia->seek(lsn, true);
         for (int i = 0; i < sectors; ++i) {
             // Each sector may cost paranoia a whole verified step of reading.
             if (i > 0 && m_abandoned && m_abandoned()) {
                 m_nextLsn = -1;
                 return ReadResult::Ok;
             }
-            lost += paranoia->readSector(dest + i * CDIO_CD_FRAMESIZE_RAW) ? 0 : 1;
+            if (!paranoia->readSector(dest + i * CDIO_CD_FRAMESIZE_RAW, m_abandoned)) {
+                if (m_abandoned && m_abandoned()) {
+                    m_nextLsn = -1;
+                    return ReadResult::Ok; // given up, not lost
+                }
+                ++lost;
+            }
         }
     } else {
         if (cdio_read_audio_sectors(cdio, dest, lsn, sectors) != DRIVER_OP_SUCCESS) {

@@ -28,7 +28,9 @@ public:
     void setDiscReady(std::function<void()> ready) override;
     Status status() const override;
     DiscToc toc() const override;
-    void startReading(int lsn) override;
+    bool isOpeningDisc() const override;
+    bool spinsDown() const override;
+    void startReading(int lsn, bool soon) override;
     ReadResult read(int lsn, int sectors, char* dest) override;
     void setAbandonCheck(std::function<bool()> abandoned) override;
 

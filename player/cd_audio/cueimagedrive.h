@@ -20,7 +20,7 @@ public:
     bool checkMediaChanged() override { return false; } // an image never changes
     Status status() const override;
     DiscToc toc() const override;
-    void startReading(int) override {}
+    void startReading(int, bool) override {}
     ReadResult read(int lsn, int sectors, char* dest) override;
 
 private:

@@ -12,7 +12,10 @@
 
 namespace {
 constexpr auto destroyBound = std::chrono::milliseconds(300);
-}
+// Enough to cover a drive's spin-up and its first verified reads after it, and little enough to
+// go into the ring at once, so that the drive starts reading while it plays.
+constexpr int openingSectors = 6 * CdAudioFormat::framesPerSecond / CdAudioFormat::framesPerSector;
+} // namespace
 
 DiscReader::DiscReader(std::shared_ptr<CdDrive> drive, std::shared_ptr<AudioRingBuffer> ring,
                        std::function<void()> dataArrived)
@@ -23,8 +26,9 @@ DiscReader::DiscReader(std::shared_ptr<CdDrive> drive, std::shared_ptr<AudioRing
     m_state->dataArrived = std::move(dataArrived);
     m_done = m_state->done.get_future().share();
     // A read no longer wanted gives up between sectors.
-    m_state->drive->setAbandonCheck(
-        [state = m_state.get()] { return state->ring->generation() != state->reading.load(); });
+    m_state->drive->setAbandonCheck([state = m_state.get()] {
+        return state->ring->generation() != state->reading.load() || state->jobWaiting.load();
+    });
     std::thread([state = m_state] { run(state); }).detach();
 }
 
@@ -38,7 +42,37 @@ void DiscReader::start(const PlayPlan& plan, uint64_t generation)
 {
     {
         std::lock_guard lock(m_state->mutex);
-        m_state->job = Job{plan, generation};
+        m_state->job = Job{plan, generation, m_state->opening.disc, false};
+        m_state->jobWaiting = true;
+    }
+    m_state->wake.notify_one();
+}
+
+void DiscReader::keepOpening(const PlayPlan& plan)
+{
+    using CdAudioFormat::framesPerSector;
+    {
+        std::lock_guard lock(m_state->mutex);
+        Opening& opening = m_state->opening;
+        ++opening.disc;
+        opening.heldSectors = 0;
+        opening.pcm.clear();
+        opening.pcm.shrink_to_fit();
+        opening.beginLsn = -1;
+        opening.wantedSectors = 0;
+        if (plan.spans().empty())
+            return;
+        const PlayPlan::Span& first = plan.spans().front();
+        opening.beginLsn = int(first.begin / framesPerSector);
+        opening.wantedSectors =
+            std::min<int>(openingSectors, int(first.end / framesPerSector) - opening.beginLsn);
+        if (opening.wantedSectors <= 0)
+            return;
+        opening.pcm.resize(size_t(opening.wantedSectors) * CdAudioFormat::bytesPerSector);
+        if (m_state->job)
+            return; // a run is about to start; it fills the opening as it plays it
+        m_state->job = Job{plan, m_state->ring->generation(), opening.disc, true};
+        m_state->jobWaiting = true;
     }
     m_state->wake.notify_one();
 }
@@ -82,9 +116,13 @@ void DiscReader::run(const std::shared_ptr<State>& state)
                 break;
             job = std::move(*state->job);
             state->job.reset();
+            state->jobWaiting = false;
             state->reading = job.generation;
         }
-        readPlan(*state, job);
+        if (job.readsOpening)
+            readOpening(*state, job);
+        else
+            readPlan(*state, job);
     }
     // Whoever sees the end first, stop() or this thread after stop() gave up waiting, ends it.
     std::unique_lock lock(state->mutex);
@@ -107,20 +145,33 @@ void DiscReader::readPlan(State& state, const Job& job)
         if (ring.finish(job.generation))
             state.dataArrived();
     };
+    bool inHand = false; // the run already has audio on its way to the server
     for (const PlayPlan::Span& span : job.plan.spans()) {
         int lsn = int(span.begin / framesPerSector);
         const int endLsn = int(span.end / framesPerSector);
         // A run may start inside a sector (resuming at the sample heard at pause).
         size_t skip = size_t(span.begin % framesPerSector) * bytesPerFrame;
-        drive.startReading(lsn);
+        bool seeked = false; // the drive is asked to read from here only once memory runs out
         while (lsn < endLsn) {
             if (ring.generation() != job.generation)
                 return;
-            const int count = std::min(sectorsPerRead, endLsn - lsn);
-            const CdDrive::ReadResult result = drive.read(lsn, count, block.data());
-            if (result == CdDrive::ReadResult::EndOfData || result == CdDrive::ReadResult::NoDisc) {
-                finish();
-                return;
+            int count =
+                fromOpening(state, job, lsn, std::min(sectorsPerRead, endLsn - lsn), block.data());
+            if (count == 0) {
+                count = std::min(sectorsPerRead, endLsn - lsn);
+                if (!seeked)
+                    drive.startReading(lsn, !inHand);
+                seeked = true;
+                const CdDrive::ReadResult result = drive.read(lsn, count, block.data());
+                if (result == CdDrive::ReadResult::EndOfData ||
+                    result == CdDrive::ReadResult::NoDisc) {
+                    finish();
+                    return;
+                }
+                if (result == CdDrive::ReadResult::Ok && ring.generation() == job.generation)
+                    toOpening(state, job, lsn, count, block.data());
+            } else {
+                seeked = false;
             }
             const size_t bytes = size_t(count) * bytesPerSector - skip;
             deEmphasis.apply(block.data() + skip, bytes);
@@ -130,9 +181,68 @@ void DiscReader::readPlan(State& state, const Job& job)
                 return;
             if (pushed == AudioRingBuffer::Pushed::StoredForConsumer)
                 state.dataArrived();
+            inHand = true;
             skip = 0;
             lsn += count;
         }
     }
     finish();
+}
+
+void DiscReader::readOpening(State& state, const Job& job)
+{
+    using namespace CdAudioFormat;
+    CdDrive& drive = *state.drive;
+    std::vector<char> block(size_t(sectorsPerRead) * bytesPerSector);
+    const auto abandoned = [&] {
+        return state.jobWaiting.load() || state.ring->generation() != job.generation;
+    };
+    int lsn = 0;
+    int endLsn = 0;
+    {
+        std::lock_guard lock(state.mutex);
+        if (state.opening.disc != job.disc)
+            return;
+        lsn = state.opening.beginLsn + state.opening.heldSectors;
+        endLsn = state.opening.beginLsn + state.opening.wantedSectors;
+    }
+    if (lsn < endLsn)
+        drive.startReading(lsn, false);
+    while (lsn < endLsn && !abandoned()) {
+        const int count = std::min(sectorsPerRead, endLsn - lsn);
+        // A sector that could not be read is not kept: a run reads it again.
+        if (drive.read(lsn, count, block.data()) != CdDrive::ReadResult::Ok || abandoned())
+            return;
+        toOpening(state, job, lsn, count, block.data());
+        lsn += count;
+    }
+}
+
+int DiscReader::fromOpening(State& state, const Job& job, int lsn, int sectors, char* dest)
+{
+    std::lock_guard lock(state.mutex);
+    const Opening& opening = state.opening;
+    if (opening.disc != job.disc || lsn < opening.beginLsn ||
+        lsn >= opening.beginLsn + opening.heldSectors)
+        return 0;
+    const int count = std::min(sectors, opening.beginLsn + opening.heldSectors - lsn);
+    std::copy_n(opening.pcm.data() + size_t(lsn - opening.beginLsn) * CdAudioFormat::bytesPerSector,
+                size_t(count) * CdAudioFormat::bytesPerSector, dest);
+    return count;
+}
+
+void DiscReader::toOpening(State& state, const Job& job, int lsn, int sectors, const char* data)
+{
+    std::lock_guard lock(state.mutex);
+    Opening& opening = state.opening;
+    const int next = opening.beginLsn + opening.heldSectors;
+    if (opening.disc != job.disc || lsn > next || lsn + sectors <= next)
+        return;
+    const int count = std::min(lsn + sectors, opening.beginLsn + opening.wantedSectors) - next;
+    if (count <= 0)
+        return;
+    std::copy_n(data + size_t(next - lsn) * CdAudioFormat::bytesPerSector,
+                size_t(count) * CdAudioFormat::bytesPerSector,
+                opening.pcm.data() + size_t(opening.heldSectors) * CdAudioFormat::bytesPerSector);
+    opening.heldSectors += count;
 }

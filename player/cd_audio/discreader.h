@@ -11,6 +11,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <vector>
 
 class AudioRingBuffer;
 class CdDrive;
@@ -19,6 +20,10 @@ class CdDrive;
 // seconds ahead of the sound server, so that a slow or spinning-up drive never blocks the user
 // interface. Once the ring is full it sleeps until a burst of several seconds fits again (the
 // ring wakes it), so a drive reads a burst and rests between bursts.
+//
+// On a drive that spins down it also keeps the opening of the disc: the first seconds of its
+// first song, read when the disc is found (or by the first run that plays them). A run that
+// starts there plays them from memory while the drive spins up and reads on behind them.
 //
 // The thread shares the drive and the ring, so that it can be let go while a read of the drive
 // is still under way: it then ends by itself once that read returns.
@@ -39,6 +44,10 @@ public:
     // of the drive in progress gives up at the next sector.
     void start(const PlayPlan& plan, uint64_t generation);
 
+    // Keeps the opening of a disc just found, from `plan`'s start, reading it now unless a run
+    // is to start; an empty plan forgets the last one.
+    void keepOpening(const PlayPlan& plan);
+
     // Ends the thread: waits up to `bound` for a read in progress, else lets the thread end by
     // itself when the read returns. `afterwards` runs once the thread is done with the drive,
     // on whichever thread gets there. The future is ready once it has run.
@@ -50,6 +59,17 @@ private:
     {
         PlayPlan plan;
         uint64_t generation = 0;
+        uint64_t disc = 0;         // the opening it may use: the disc it was started for
+        bool readsOpening = false; // reads only the opening, into memory
+    };
+    // The opening of the disc: sectors from `beginLsn`, filled from the start without a gap.
+    struct Opening
+    {
+        uint64_t disc = 0; // moves on with each disc
+        int beginLsn = -1;
+        int wantedSectors = 0;
+        int heldSectors = 0;
+        std::vector<char> pcm;
     };
     // What the thread owns with this object, so that it can outlive it.
     struct State
@@ -65,11 +85,18 @@ private:
         bool handedOver = false; // stop() gave up waiting: the thread ends it
         std::function<void()> afterwards;
         std::promise<void> done;
-        std::atomic<uint64_t> reading{0}; // the run being read
+        std::atomic<uint64_t> reading{0};    // the run being read
+        std::atomic<bool> jobWaiting{false}; // a reading of the opening gives way to it
+        Opening opening;                     // under `mutex`
     };
 
     static void run(const std::shared_ptr<State>& state);
     static void readPlan(State& state, const Job& job);
+    static void readOpening(State& state, const Job& job);
+    // Copies sectors of the opening from `lsn` into `dest`; how many (0: not held).
+    static int fromOpening(State& state, const Job& job, int lsn, int sectors, char* dest);
+    // Keeps sectors just read from the drive when they extend the opening.
+    static void toOpening(State& state, const Job& job, int lsn, int sectors, const char* data);
     static void end(State& state);
 
     std::shared_ptr<State> m_state;

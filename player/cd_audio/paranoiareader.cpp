@@ -3,7 +3,9 @@
 
 #include "player/cd_audio/cdaudioformat.h"
 
+#include <cerrno>
 #include <cstring>
+#include <iterator>
 
 namespace {
 // Paranoia reports through a callback without user data; reads happen on one thread at a time.
@@ -22,11 +24,24 @@ constexpr long wordsPerSector = CdAudioFormat::bytesPerSector / 2;
 constexpr int maxRetries = 5;
 // Paranoia's default assumes a drive cache of 1200 sectors and, to verify past it, reads 16 s
 // ahead and reads it again before the first sector comes back (8 s at 4x, and again after every
-// seek). A player verifies in steps of a second instead, and with reads that overlap by a few
-// sectors: that still places jittered reads sample-exact and catches a sector read wrong once,
-// at about two and a half times the audio read.
-constexpr int readAheadSectors = 75;
+// seek). A player verifies in steps of two seconds instead, with reads that overlap by a few
+// sectors: that still places jittered reads sample-exact and catches a sector read wrong once.
+// Verifying costs about three reads of every sector, so right after a seek, with nothing in hand,
+// the first three seconds are checked only by their overlap (jitter still placed), in steps of a
+// second: heard within one such step, and read well ahead of play before verifying begins.
+struct Step
+{
+    int fromSector; // sectors since the seek
+    int mode;
+    int readAhead;
+};
 constexpr long overlapSectors = 4;
+constexpr Step steps[] = {
+    {0, PARANOIA_MODE_OVERLAP, 75},
+    {225, PARANOIA_MODE_FULL ^ PARANOIA_MODE_NEVERSKIP, 150},
+};
+
+thread_local ParanoiaReader* current = nullptr; // the reader whose sector is being read
 } // namespace
 
 ParanoiaReader::ParanoiaReader(CdIo_t* cdio)
@@ -39,12 +54,35 @@ ParanoiaReader::ParanoiaReader(CdIo_t* cdio)
         m_drive.reset();
         return;
     }
+    m_read = m_drive->read_audio;
+    m_drive->read_audio = &ParanoiaReader::readAudio;
     m_paranoia.reset(cdio_paranoia_init(m_drive.get()));
     if (!m_paranoia)
         return;
-    cdio_paranoia_modeset(m_paranoia.get(), PARANOIA_MODE_FULL ^ PARANOIA_MODE_NEVERSKIP);
-    cdio_paranoia_cachemodel_size(m_paranoia.get(), readAheadSectors);
     cdio_paranoia_overlapset(m_paranoia.get(), overlapSectors);
+    setStep(0);
+}
+
+long ParanoiaReader::readAudio(cdrom_drive_t* drive, void* buffer, lsn_t begin, long sectors)
+{
+    ParanoiaReader* reader = current;
+    if (!reader || !reader->m_read)
+        return -1;
+    if (reader->m_abandoned && *reader->m_abandoned && (*reader->m_abandoned)()) {
+        errno = ENOMEDIUM; // the one failure paranoia gives up on at once
+        return -1;
+    }
+    return reader->m_read(drive, buffer, begin, sectors);
+}
+
+void ParanoiaReader::setStep(int sinceSeek)
+{
+    for (const Step& step : steps) {
+        if (step.fromSector == sinceSeek) {
+            cdio_paranoia_modeset(m_paranoia.get(), step.mode);
+            cdio_paranoia_cachemodel_size(m_paranoia.get(), step.readAhead);
+        }
+    }
 }
 
 void ParanoiaReader::setSpeed(int speed)
@@ -53,17 +91,24 @@ void ParanoiaReader::setSpeed(int speed)
         cdio_cddap_speed_set(m_drive.get(), speed);
 }
 
-void ParanoiaReader::seek(int lsn)
+void ParanoiaReader::seek(int lsn, bool soon)
 {
     cdio_paranoia_seek(m_paranoia.get(), lsn, SEEK_SET);
+    m_sinceSeek = soon ? 0 : steps[std::size(steps) - 1].fromSector;
+    setStep(m_sinceSeek);
     m_sector = lsn;
     skippedWord = -1;
 }
 
-bool ParanoiaReader::readSector(char* dest)
+bool ParanoiaReader::readSector(char* dest, const std::function<bool()>& abandoned)
 {
+    current = this;
+    m_abandoned = &abandoned;
     const int16_t* data = cdio_paranoia_read_limited(m_paranoia.get(), noteRead, maxRetries);
+    m_abandoned = nullptr;
+    current = nullptr;
     const long sector = m_sector++;
+    setStep(++m_sinceSeek);
     if (!data) {
         std::memset(dest, 0, CdAudioFormat::bytesPerSector);
         return false;

@@ -3,6 +3,7 @@
 
 #include <cdio/paranoia/cdda.h>
 #include <cdio/paranoia/paranoia.h>
+#include <functional>
 #include <memory>
 
 // Error-correcting sequential reads through libcdio-paranoia on an open libcdio handle, in the
@@ -15,15 +16,22 @@ public:
 
     bool isValid() const { return m_paranoia != nullptr; }
     void setSpeed(int speed);
-    void seek(int lsn);
+    // `soon`: play waits for the sectors from `lsn`, so its first seconds are read quickly.
+    void seek(int lsn, bool soon);
     // Reads the next sector; false when paranoia gave up on it (then `dest` holds paranoia's best
-    // data, or silence when it had none).
-    bool readSector(char* dest);
+    // data, or silence when it had none). Once `abandoned` says so, the drive's reads under it
+    // give up at once, and so does paranoia: the sector is then of no use to anyone.
+    bool readSector(char* dest, const std::function<bool()>& abandoned = {});
 
     // The paranoia drive, so that a test can stand a faulty drive in for its reads.
     cdrom_drive_t* drive() const { return m_drive.get(); }
 
 private:
+    // Stands in for the drive's own read while a sector is read.
+    static long readAudio(cdrom_drive_t* drive, void* buffer, lsn_t begin, long sectors);
+    // Paranoia's settings for the step that starts `sinceSeek` sectors after a seek, if one does.
+    void setStep(int sinceSeek);
+
     struct DriveCloser
     {
         void operator()(cdrom_drive_t* drive) const { cdio_cddap_close_no_free_cdio(drive); }
@@ -34,5 +42,8 @@ private:
     };
     std::unique_ptr<cdrom_drive_t, DriveCloser> m_drive;
     std::unique_ptr<cdrom_paranoia_t, ParanoiaFree> m_paranoia;
-    long m_sector = 0; // the sector the next read returns
+    long (*m_read)(cdrom_drive_t*, void*, lsn_t, long) = nullptr; // the drive's own read
+    const std::function<bool()>* m_abandoned = nullptr;           // while a sector is read
+    long m_sector = 0;   // the sector the next read returns
+    int m_sinceSeek = 0; // sectors returned since the last seek
 };

@@ -63,7 +63,7 @@ std::vector<int> ScriptedDrive::readStarts() const
     return m_readStarts;
 }
 
-void ScriptedDrive::startReading(int lsn)
+void ScriptedDrive::startReading(int lsn, bool)
 {
     std::lock_guard lock(m_mutex);
     m_readStarts.push_back(lsn);

@@ -37,7 +37,7 @@ public:
     Status status() const override;
     DiscToc toc() const override;
     bool resume() override { return !m_refusesResume; }
-    void startReading(int lsn) override;
+    void startReading(int lsn, bool soon) override;
     ReadResult read(int lsn, int sectors, char* dest) override;
     void setAbandonCheck(std::function<bool()> abandoned) override;
 

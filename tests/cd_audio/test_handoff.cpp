@@ -37,7 +37,7 @@ public:
         toc.leadOutLsn = discSectors;
         return toc;
     }
-    void startReading(int) override {}
+    void startReading(int, bool) override {}
     ReadResult read(int lsn, int sectors, char* dest) override
     {
         std::unique_lock lock(m_mutex);

@@ -123,7 +123,7 @@ private slots:
         reader.drive()->read_audio = faultyRead;
         reader.drive()->i_test_flags = jitter;
 
-        reader.seek(0);
+        reader.seek(0, true); // as after a seek in play: the quick steps, then verified
         QByteArray read(sectors * sectorBytes, Qt::Uninitialized);
         QList<int> lost;
         for (int s = 0; s < sectors; ++s) {

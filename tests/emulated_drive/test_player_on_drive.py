@@ -19,6 +19,7 @@ from reliability import (ABOUT, INFO_TITLE, OK, NEXT, PAWS, PLAY, PREV, START_TI
 
 TITLE = "Temra Sound"
 SECOND = RATE * FRAME_BYTES
+OPENING = 6 * 75  # the sectors of a disc's opening that the program keeps in memory
 DROPOUT = "ran out of audio"
 # pyatspi still calls libatspi's older names.
 pytestmark = pytest.mark.filterwarnings("ignore::DeprecationWarning")
@@ -299,4 +300,47 @@ def test_a_slow_drive_leaves_the_window_answering(drive, bus):
         wait_until(lambda: drive.asked(r"^inquiry$"), 120, what="the disc read to its end")
         assert drive.asked(r"^inquiry$")[-1][0] > seen, "the window waited for the drive"
         click(running.player, info, OK)
+        assert quit(running.player, running.window) == 0
+
+
+def read_to(drive):
+    """How far into the disc the drive has been read."""
+    return max((lsn + count for lsn, count in drive.reads()), default=0)
+
+
+def test_the_opening_is_kept_and_played_from_memory_while_the_drive_spins_up(drive, bus):
+    # A drive that stops its disc after a second without a read and takes 1.5 s to start it again.
+    # Found, the disc's first six seconds are read at once and kept: PLAY from the start plays
+    # them from memory, on to the end as one seamless stretch, and the drive is only asked for
+    # what follows them; again after play has reached the end (and rewinds) and the drive rested.
+    disc = audio_disc((7, 2), seed=29, time_scale=1, max_speed=24, spin_down_s=1, spin_up_ms=1500)
+    drive.insert(disc)
+    with Recorder() as recorder, program(drive, bus) as running:
+        wait_until(lambda: read_to(drive) >= OPENING, 30, what="the opening read")
+        for played in ("to the end", "after the rewind at the end"):
+            time.sleep(2)  # the drive spins down
+            asked = len(drive.reads())
+            start = len(recorder.bytes_so_far())
+            running.click(PLAY)
+            wait_stopped(30)
+            time.sleep(0.5)
+            assert_heard(recorder.bytes_so_far()[start:], disc.audio)
+            first = min(lsn for lsn, _ in drive.reads()[asked:])
+            # Paranoia may go back a few sectors to overlap what it read before.
+            assert first >= OPENING - 30, f"{played}: the drive was asked for sector {first} again"
+        assert DROPOUT not in running.player.stderr()
+        assert quit(running.player, running.window) == 0
+
+
+def test_play_pressed_while_a_disc_put_in_is_being_read_plays_it_once_read(drive, bus):
+    # Every answer of the drive takes 300 ms, so reading the disc's table takes seconds.
+    disc = audio_disc((3,), seed=30, answer_ms=300, time_scale=1)
+    with Recorder() as recorder, program(drive, bus) as running:
+        inserted = time.monotonic()
+        drive.insert(disc)
+        wait_until(lambda: [t for t, _ in drive.asked(r"^toc header$") if t > inserted], 30,
+                   what="the disc being read")
+        running.click(PLAY)
+        wait_until(lambda: aligned_find(recorder.bytes_so_far(), disc.audio[SECOND // 10:SECOND // 5]) >= 0, 60,
+                   what="the disc heard")
         assert quit(running.player, running.window) == 0

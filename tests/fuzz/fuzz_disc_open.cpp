@@ -81,7 +81,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                  {track.startLsn, track.startLsn + 1, toc.leadOutLsn - 1, toc.leadOutLsn}) {
                 if (lsn < 0 || lsn > 400000)
                     continue;
-                drive.startReading(lsn);
+                drive.startReading(lsn, true);
                 (void)drive.read(lsn, 4, buffer.data());
             }
             (void)toc.tmsf(int64_t(track.startLsn) * CdAudioFormat::framesPerSector);
