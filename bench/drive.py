@@ -218,15 +218,28 @@ def measure_jitter(folder):
         begin = len(bytes(monitor.pcm)) - len(bytes(monitor.pcm).lstrip(b"\0"))
         begin -= begin % FRAME_BYTES
         source = begin // FRAME_BYTES + offset
-        identical = recorded[:-SECTOR] == disc.audio[source * FRAME_BYTES: source * FRAME_BYTES + len(recorded) - SECTOR]
+        expected = disc.audio[source * FRAME_BYTES: source * FRAME_BYTES + len(recorded) - SECTOR]
+        identical = recorded[:-SECTOR] == expected
+        if not identical:
+            departs = next((i for i in range(0, min(len(expected), len(recorded)), FRAME_BYTES)
+                            if recorded[i:i + FRAME_BYTES] != expected[i:i + FRAME_BYTES]), None)
+            if departs is not None:
+                log(f"the recording departs from the disc {departs / FRAME_BYTES / 44100:.3f} s in")
     dropouts = len(re.findall(r"ran out of audio", player.stderr()))
-    reads = [t for t, _ in drive.asked(r"^read cd ")]
+    asked = drive.asked(r"^read cd ")
+    reads = [t for t, _ in asked]
     in_minute = [t for t in reads if t >= reads[0] and t <= reads[0] + 60] if reads else []
+    # Paranoia's re-reads: sectors asked for each sector of the disc covered (its far single
+    # reads, which defeat the drive's cache, left out of the span).
+    spans = [tuple(int(n) for n in what.split()[2:4]) for _, what in asked]
+    covered = [(lsn, lsn + count) for lsn, count in spans if count > 1]
+    span = max((e for _, e in covered), default=0) - min((b for b, _ in covered), default=0)
     gaps = [b - a for a, b in zip(in_minute, in_minute[1:])]
     speeds = sorted({what for _, what in drive.asked(r"^(speed|set cd speed) ")})
     return {"dropouts": dropouts, "identical": identical, "offset": offset, "peak_mib": peak,
             "seconds": len(recorded) / FRAME_BYTES / 44100, "clicked": clicked,
-            "reads_minute": len(in_minute), "longest_idle": max(gaps, default=0.0), "speeds": speeds}
+            "reads_minute": len(in_minute), "longest_idle": max(gaps, default=0.0), "speeds": speeds,
+            "rereads": sum(count for _, count in spans) / max(1, span)}
 
 
 def measure_ending(folder):
@@ -312,7 +325,8 @@ def main():
     row(f"peak memory (VmHWM after {JITTER_SECONDS} s on the drive)", f"{jitter['peak_mib']:.1f} MiB ({ratio:.2f} x bare, "
         f"{bare:.1f} MiB)", "<= 1.5 x bare", verdict(ratio <= 1.5))
     row("what the drive does while playing", f"speed asked: {'; '.join(jitter['speeds']) or 'none'}; "
-        f"{jitter['reads_minute']} reads in the first minute; longest idle between reads "
+        f"{jitter['reads_minute']} reads in the first minute, each sector read {jitter['rereads']:.1f} times; "
+        f"longest idle between reads "
         f"{jitter['longest_idle']:.1f} s", "printed", "")
 
 

@@ -27,8 +27,9 @@ constexpr int maxRetries = 5;
 // seek). A player verifies in steps of two seconds instead, with reads that overlap by a few
 // sectors: that still places jittered reads sample-exact and catches a sector read wrong once.
 // Verifying costs about three reads of every sector, so right after a seek, with nothing in hand,
-// the first three seconds are checked only by their overlap (jitter still placed), in steps of a
-// second: heard within one such step, and read well ahead of play before verifying begins.
+// the first three seconds are checked only by their overlap, in steps of a second: heard within
+// one such step, and read well ahead of play before verifying begins. (A drive that jitters
+// within a step may be heard a few samples off there; verifying takes over after it.)
 struct Step
 {
     int fromSector; // sectors since the seek
