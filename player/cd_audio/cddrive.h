@@ -53,7 +53,7 @@ public:
     virtual bool resume() { return true; }
 
     // Prepares sequential reading from `lsn` (seek, drive speed). `soon`: play waits for it, with
-    // nothing in hand, so the first sectors may be checked less to come sooner.
+    // nothing in hand, so the first sectors are read in shorter steps to come sooner.
     virtual void startReading(int lsn, bool soon) = 0;
     // Reads `sectors` audio sectors of 2352 bytes at `lsn` into `dest`.
     virtual ReadResult read(int lsn, int sectors, char* dest) = 0;

@@ -26,21 +26,17 @@ constexpr int maxRetries = 5;
 // ahead and reads it again before the first sector comes back (8 s at 4x, and again after every
 // seek). A player verifies in steps of two seconds instead, with reads that overlap by a few
 // sectors: that still places jittered reads sample-exact and catches a sector read wrong once.
-// Verifying costs about three reads of every sector, so right after a seek, with nothing in hand,
-// the first three seconds are checked only by their overlap, in steps of a second: heard within
-// one such step, and read well ahead of play before verifying begins. (A drive that jitters
-// within a step may be heard a few samples off there; verifying takes over after it.)
+// Right after a seek, with nothing in hand, the first three seconds are verified in steps of one
+// second, so that the first sectors come back after two short steps instead of two long ones.
+// (Checking them by overlap alone came a step sooner, but on a drive that jitters the sound
+// slipped where verifying took over.)
 struct Step
 {
     int fromSector; // sectors since the seek
-    int mode;
     int readAhead;
 };
 constexpr long overlapSectors = 4;
-constexpr Step steps[] = {
-    {0, PARANOIA_MODE_OVERLAP, 75},
-    {225, PARANOIA_MODE_FULL ^ PARANOIA_MODE_NEVERSKIP, 150},
-};
+constexpr Step steps[] = {{0, 75}, {225, 150}};
 
 thread_local ParanoiaReader* current = nullptr; // the reader whose sector is being read
 } // namespace
@@ -60,6 +56,7 @@ ParanoiaReader::ParanoiaReader(CdIo_t* cdio)
     m_paranoia.reset(cdio_paranoia_init(m_drive.get()));
     if (!m_paranoia)
         return;
+    cdio_paranoia_modeset(m_paranoia.get(), PARANOIA_MODE_FULL ^ PARANOIA_MODE_NEVERSKIP);
     cdio_paranoia_overlapset(m_paranoia.get(), overlapSectors);
     setStep(0);
 }
@@ -79,10 +76,8 @@ long ParanoiaReader::readAudio(cdrom_drive_t* drive, void* buffer, lsn_t begin, 
 void ParanoiaReader::setStep(int sinceSeek)
 {
     for (const Step& step : steps) {
-        if (step.fromSector == sinceSeek) {
-            cdio_paranoia_modeset(m_paranoia.get(), step.mode);
+        if (step.fromSector == sinceSeek)
             cdio_paranoia_cachemodel_size(m_paranoia.get(), step.readAhead);
-        }
     }
 }
 

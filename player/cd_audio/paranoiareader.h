@@ -16,7 +16,7 @@ public:
 
     bool isValid() const { return m_paranoia != nullptr; }
     void setSpeed(int speed);
-    // `soon`: play waits for the sectors from `lsn`, so its first seconds are read quickly.
+    // `soon`: play waits for the sectors from `lsn`, so its first seconds come in short steps.
     void seek(int lsn, bool soon);
     // Reads the next sector; false when paranoia gave up on it (then `dest` holds paranoia's best
     // data, or silence when it had none). Once `abandoned` says so, the drive's reads under it
@@ -29,7 +29,7 @@ public:
 private:
     // Stands in for the drive's own read while a sector is read.
     static long readAudio(cdrom_drive_t* drive, void* buffer, lsn_t begin, long sectors);
-    // Paranoia's settings for the step that starts `sinceSeek` sectors after a seek, if one does.
+    // Paranoia's step length from `sinceSeek` sectors after a seek, if one starts there.
     void setStep(int sinceSeek);
 
     struct DriveCloser
