@@ -27,6 +27,12 @@ DiscReader::DiscReader(std::shared_ptr<CdDrive> drive, std::shared_ptr<AudioRing
     m_done = m_state->done.get_future().share();
     // A read no longer wanted gives up between sectors.
     m_state->drive->setAbandonCheck([state = m_state.get()] {
+        if (state->readingOpening) {
+            const bool giveUp = state->quit || (state->jobWaiting && !state->jobJoinsOpening);
+            if (giveUp)
+                state->openingGaveUp = true;
+            return giveUp;
+        }
         return state->ring->generation() != state->reading.load() || state->jobWaiting.load();
     });
     std::thread([state = m_state] { run(state); }).detach();
@@ -42,7 +48,11 @@ void DiscReader::start(const PlayPlan& plan, uint64_t generation)
 {
     {
         std::lock_guard lock(m_state->mutex);
-        m_state->job = Job{plan, generation, m_state->opening.disc, false};
+        const Opening& opening = m_state->opening;
+        const int64_t from = plan.startFrame() / CdAudioFormat::framesPerSector;
+        m_state->jobJoinsOpening = opening.wantedSectors > 0 && from >= opening.beginLsn &&
+                                   from < opening.beginLsn + opening.wantedSectors;
+        m_state->job = Job{plan, generation, opening.disc, false};
         m_state->jobWaiting = true;
     }
     m_state->wake.notify_one();
@@ -72,6 +82,7 @@ void DiscReader::keepOpening(const PlayPlan& plan)
         if (m_state->job)
             return; // a run is about to start; it fills the opening as it plays it
         m_state->job = Job{plan, m_state->ring->generation(), opening.disc, true};
+        m_state->jobJoinsOpening = false;
         m_state->jobWaiting = true;
     }
     m_state->wake.notify_one();
@@ -119,10 +130,14 @@ void DiscReader::run(const std::shared_ptr<State>& state)
             state->jobWaiting = false;
             state->reading = job.generation;
         }
-        if (job.readsOpening)
+        if (job.readsOpening) {
+            state->openingGaveUp = false;
+            state->readingOpening = true;
             readOpening(*state, job);
-        else
+            state->readingOpening = false;
+        } else {
             readPlan(*state, job);
+        }
     }
     // Whoever sees the end first, stop() or this thread after stop() gave up waiting, ends it.
     std::unique_lock lock(state->mutex);
@@ -194,9 +209,8 @@ void DiscReader::readOpening(State& state, const Job& job)
     using namespace CdAudioFormat;
     CdDrive& drive = *state.drive;
     std::vector<char> block(size_t(sectorsPerRead) * bytesPerSector);
-    const auto abandoned = [&] {
-        return state.jobWaiting.load() || state.ring->generation() != job.generation;
-    };
+    // Not the ring's runs: a run that starts here resets the ring before it is handed over.
+    const auto abandoned = [&] { return state.jobWaiting.load() || state.quit.load(); };
     int lsn = 0;
     int endLsn = 0;
     {
@@ -210,8 +224,9 @@ void DiscReader::readOpening(State& state, const Job& job)
         drive.startReading(lsn, false);
     while (lsn < endLsn && !abandoned()) {
         const int count = std::min(sectorsPerRead, endLsn - lsn);
-        // A sector that could not be read is not kept: a run reads it again.
-        if (drive.read(lsn, count, block.data()) != CdDrive::ReadResult::Ok || abandoned())
+        // A sector that could not be read is not kept: a run reads it again. A read that ended
+        // because a run starting here is waiting is whole, and kept.
+        if (drive.read(lsn, count, block.data()) != CdDrive::ReadResult::Ok || state.openingGaveUp)
             return;
         toOpening(state, job, lsn, count, block.data());
         lsn += count;

@@ -80,14 +80,19 @@ private:
         std::mutex mutex;
         std::condition_variable wake;
         std::optional<Job> job;
-        bool quit = false;
+        std::atomic<bool> quit{false};
         bool ended = false;      // the thread has left its loop
         bool handedOver = false; // stop() gave up waiting: the thread ends it
         std::function<void()> afterwards;
         std::promise<void> done;
         std::atomic<uint64_t> reading{0};    // the run being read
         std::atomic<bool> jobWaiting{false}; // a reading of the opening gives way to it
-        Opening opening;                     // under `mutex`
+        // The waiting run starts inside the opening: the opening's reading ends at its next read,
+        // so that the run reads on from there without a seek.
+        std::atomic<bool> jobJoinsOpening{false};
+        std::atomic<bool> readingOpening{false};
+        std::atomic<bool> openingGaveUp{false}; // a read of the opening was given up midway
+        Opening opening;                        // under `mutex`
     };
 
     static void run(const std::shared_ptr<State>& state);
