@@ -33,7 +33,7 @@ DiscReader::DiscReader(std::shared_ptr<CdDrive> drive, std::shared_ptr<AudioRing
                 state->openingGaveUp = true;
             return giveUp;
         }
-        return state->ring->generation() != state->reading.load() || state->jobWaiting.load();
+        return state->ring->generation() != state->reading.load();
     });
     std::thread([state = m_state] { run(state); }).detach();
 }
@@ -166,7 +166,7 @@ void DiscReader::readPlan(State& state, const Job& job)
         const int endLsn = int(span.end / framesPerSector);
         // A run may start inside a sector (resuming at the sample heard at pause).
         size_t skip = size_t(span.begin % framesPerSector) * bytesPerFrame;
-        bool seeked = false; // the drive is asked to read from here only once memory runs out
+        bool seeked = false; // the drive is asked to read only once the opening in memory runs out
         while (lsn < endLsn) {
             if (ring.generation() != job.generation)
                 return;
@@ -185,8 +185,6 @@ void DiscReader::readPlan(State& state, const Job& job)
                 }
                 if (result == CdDrive::ReadResult::Ok && ring.generation() == job.generation)
                     toOpening(state, job, lsn, count, block.data());
-            } else {
-                seeked = false;
             }
             const size_t bytes = size_t(count) * bytesPerSector - skip;
             deEmphasis.apply(block.data() + skip, bytes);
