@@ -77,6 +77,11 @@ void AutoDrive::startReading(int lsn, bool soon)
     m_chosen->startReading(lsn, soon);
 }
 
+void AutoDrive::startReadingAfter(int lsn, const char* held)
+{
+    m_chosen->startReadingAfter(lsn, held);
+}
+
 CdDrive::ReadResult AutoDrive::read(int lsn, int sectors, char* dest)
 {
     return m_chosen->read(lsn, sectors, dest);

@@ -25,6 +25,7 @@ public:
     bool spinsDown() const override;
     bool resume() override;
     void startReading(int lsn, bool soon) override;
+    void startReadingAfter(int lsn, const char* held) override;
     ReadResult read(int lsn, int sectors, char* dest) override;
     void setAbandonCheck(std::function<bool()> abandoned) override;
 

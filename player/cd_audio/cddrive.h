@@ -55,6 +55,15 @@ public:
     // Prepares sequential reading from `lsn` (seek, drive speed). `soon`: play waits for it, with
     // nothing in hand, so the first sectors are read in shorter steps to come sooner.
     virtual void startReading(int lsn, bool soon) = 0;
+    // As startReading, for a run that goes on from audio it holds: `held` is the `joinSectors`
+    // sectors before `lsn`. A drive whose reads may come back shifted lines its reading up with
+    // them, so that the join is sample-exact.
+    static constexpr int joinSectors = 2;
+    virtual void startReadingAfter(int lsn, const char* held)
+    {
+        (void)held;
+        startReading(lsn, false);
+    }
     // Reads `sectors` audio sectors of 2352 bytes at `lsn` into `dest`.
     virtual ReadResult read(int lsn, int sectors, char* dest) = 0;
     // Set by the reader while it runs: a read that reads sector by sector gives up between

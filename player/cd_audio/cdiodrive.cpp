@@ -2,9 +2,11 @@
 #include "player/cd_audio/cdiodrive.h"
 
 #include "player/cd_audio/cdiolog.h"
+#include "player/cd_audio/joinalignment.h"
 
 #include <QFile>
 #include <QFileInfo>
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -75,6 +77,7 @@ void CdioDrive::take(std::unique_ptr<CdioDisc> disc)
     m_toc = m_disc->toc();
     m_status = m_disc->status();
     m_nextLsn = -1;
+    m_ahead.clear();
     m_speedSet = false;
     m_unreadable = 0;
 }
@@ -165,24 +168,75 @@ bool CdioDrive::spinsDown() const
     return m_disc && !m_isImage;
 }
 
+void CdioDrive::setSpeedOnce()
+{
+    if (m_speedSet || m_isImage)
+        return;
+    if (ParanoiaReader* paranoia = m_disc->paranoia())
+        paranoia->setSpeed(readSpeed);
+    else
+        cdio_set_speed(m_disc->cdio(), readSpeed);
+    m_speedSet = true;
+}
+
 void CdioDrive::startReading(int lsn, bool soon)
 {
     std::lock_guard lock(m_mutex);
     if (!m_disc || !m_disc->isOpen())
         return;
-    ParanoiaReader* paranoia = m_disc->paranoia();
-    if (!m_speedSet && !m_isImage) {
-        if (paranoia)
-            paranoia->setSpeed(readSpeed);
-        else
-            cdio_set_speed(m_disc->cdio(), readSpeed);
-        m_speedSet = true;
-    }
+    setSpeedOnce();
     // Reading on from where the last read ended keeps paranoia's alignment: a run that goes on
     // from the disc's opening in memory joins it seamlessly, also on a drive that jitters.
-    if (paranoia && lsn != m_nextLsn)
+    ParanoiaReader* paranoia = m_disc->paranoia();
+    if (paranoia && lsn != m_nextLsn) {
         paranoia->seek(lsn, soon);
+        m_ahead.clear();
+    }
     m_nextLsn = lsn;
+}
+
+void CdioDrive::startReadingAfter(int lsn, const char* held)
+{
+    using CdAudioFormat::bytesPerFrame;
+    using CdAudioFormat::framesPerSector;
+    std::unique_lock lock(m_mutex);
+    ParanoiaReader* paranoia = m_disc && m_disc->isOpen() ? m_disc->paranoia() : nullptr;
+    if (!paranoia || lsn == m_nextLsn || lsn < joinSectors) {
+        lock.unlock();
+        startReading(lsn, false);
+        return;
+    }
+    setSpeedOnce();
+    // Read from a little before the join, and go on from where that reading repeats what is held.
+    const int from = lsn - joinSectors;
+    paranoia->seek(from, false);
+    m_ahead.clear();
+    m_nextLsn = -1; // until lined up: a read from here seeks afresh
+    std::vector<char> fresh(size_t(joinSectors + 1) * CDIO_CD_FRAMESIZE_RAW);
+    for (int i = 0; i <= joinSectors; ++i) {
+        if (!paranoia->readSector(fresh.data() + i * CDIO_CD_FRAMESIZE_RAW, m_abandoned))
+            return; // unreadable or given up: the run reads on from a seek of its own
+    }
+    const std::optional<int> shift =
+        JoinAlignment::shiftFrames(held, joinSectors, fresh.data(), joinSectors + 1);
+    const int skip = joinSectors * int(framesPerSector) - shift.value_or(0);
+    m_ahead.assign(fresh.begin() + size_t(skip) * bytesPerFrame, fresh.end());
+    m_nextLsn = lsn;
+    if (!shift)
+        qCWarning(lcCdio,
+                  "Drive: the reading from sector %d does not line up with the audio "
+                  "before it",
+                  lsn);
+}
+
+bool CdioDrive::readAhead(ParanoiaReader& paranoia, int& lost)
+{
+    const size_t size = m_ahead.size();
+    m_ahead.resize(size + CDIO_CD_FRAMESIZE_RAW);
+    if (paranoia.readSector(m_ahead.data() + size, m_abandoned))
+        return true;
+    ++lost;
+    return false;
 }
 
 void CdioDrive::setAbandonCheck(std::function<bool()> abandoned)
@@ -200,20 +254,35 @@ CdDrive::ReadResult CdioDrive::read(int lsn, int sectors, char* dest)
     ParanoiaReader* paranoia = m_disc->paranoia();
     int lost = 0;
     if (paranoia) {
-        if (lsn != m_nextLsn)
+        if (lsn != m_nextLsn) {
             paranoia->seek(lsn, true);
+            m_ahead.clear();
+        }
         for (int i = 0; i < sectors; ++i) {
             // Each sector may cost paranoia a whole verified step of reading.
             if (i > 0 && m_abandoned && m_abandoned()) {
                 m_nextLsn = -1;
                 return ReadResult::Ok;
             }
-            if (!paranoia->readSector(dest + i * CDIO_CD_FRAMESIZE_RAW, m_abandoned)) {
-                if (m_abandoned && m_abandoned()) {
-                    m_nextLsn = -1;
-                    return ReadResult::Ok; // given up, not lost
+            char* sector = dest + i * CDIO_CD_FRAMESIZE_RAW;
+            bool read = true;
+            if (m_ahead.empty()) {
+                read = paranoia->readSector(sector, m_abandoned);
+                lost += read ? 0 : 1;
+            } else {
+                // Past the lead-out there is nothing to read: the last sector ends in silence.
+                while (read && m_ahead.size() < size_t(CDIO_CD_FRAMESIZE_RAW)) {
+                    if (lsn + i + 1 >= m_toc.leadOutLsn)
+                        m_ahead.resize(CDIO_CD_FRAMESIZE_RAW);
+                    else
+                        read = readAhead(*paranoia, lost);
                 }
-                ++lost;
+                std::copy_n(m_ahead.begin(), CDIO_CD_FRAMESIZE_RAW, sector);
+                m_ahead.erase(m_ahead.begin(), m_ahead.begin() + CDIO_CD_FRAMESIZE_RAW);
+            }
+            if (!read && m_abandoned && m_abandoned()) {
+                m_nextLsn = -1;
+                return ReadResult::Ok; // given up, not lost
             }
         }
     } else {

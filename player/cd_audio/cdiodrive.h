@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 // A real drive or a disc image (.cue/.bin, .toc), through libcdio: opened read-only and
 // non-blocking so that it opens with no disc and shares the drive. A drive's audio is read
@@ -31,6 +32,7 @@ public:
     bool isOpeningDisc() const override;
     bool spinsDown() const override;
     void startReading(int lsn, bool soon) override;
+    void startReadingAfter(int lsn, const char* held) override;
     ReadResult read(int lsn, int sectors, char* dest) override;
     void setAbandonCheck(std::function<bool()> abandoned) override;
 
@@ -44,6 +46,9 @@ private:
 
     void startOpening();
     void take(std::unique_ptr<CdioDisc> disc);
+    void setSpeedOnce();
+    // The next sector of paranoia's reading into m_ahead; false when it could not be read.
+    bool readAhead(ParanoiaReader& paranoia, int& lost);
 
     mutable std::mutex m_mutex; // the reader thread and the UI thread share the handle
     QString m_openPath;
@@ -56,6 +61,9 @@ private:
     DiscToc m_toc;
     Status m_status = Status::NoDisc;
     int m_nextLsn = -1;
+    // Paranoia's reading, already read, that comes next from m_nextLsn on: after a join it runs
+    // a few samples off the sector boundaries.
+    std::vector<char> m_ahead;
     bool m_speedSet = false;
     bool m_changePending = false;
     int m_unreadable = 0; // sectors of this disc that could not be read

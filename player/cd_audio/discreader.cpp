@@ -175,7 +175,7 @@ void DiscReader::readPlan(State& state, const Job& job)
             if (count == 0) {
                 count = std::min(sectorsPerRead, endLsn - lsn);
                 if (!seeked)
-                    drive.startReading(lsn, !inHand);
+                    startReadingAt(state, job, lsn, !inHand);
                 seeked = true;
                 const CdDrive::ReadResult result = drive.read(lsn, count, block.data());
                 if (result == CdDrive::ReadResult::EndOfData ||
@@ -219,7 +219,7 @@ void DiscReader::readOpening(State& state, const Job& job)
         endLsn = state.opening.beginLsn + state.opening.wantedSectors;
     }
     if (lsn < endLsn)
-        drive.startReading(lsn, false);
+        startReadingAt(state, job, lsn, false);
     while (lsn < endLsn && !abandoned()) {
         const int count = std::min(sectorsPerRead, endLsn - lsn);
         // A sector that could not be read is not kept: a run reads it again. A read that ended
@@ -229,6 +229,26 @@ void DiscReader::readOpening(State& state, const Job& job)
         toOpening(state, job, lsn, count, block.data());
         lsn += count;
     }
+}
+
+void DiscReader::startReadingAt(State& state, const Job& job, int lsn, bool soon)
+{
+    using CdAudioFormat::bytesPerSector;
+    std::vector<char> held;
+    {
+        std::lock_guard lock(state.mutex);
+        const Opening& opening = state.opening;
+        const int first = lsn - CdDrive::joinSectors;
+        if (opening.disc == job.disc && first >= opening.beginLsn &&
+            lsn <= opening.beginLsn + opening.heldSectors) {
+            const auto begin = opening.pcm.begin() + (first - opening.beginLsn) * bytesPerSector;
+            held.assign(begin, begin + CdDrive::joinSectors * bytesPerSector);
+        }
+    }
+    if (held.empty())
+        state.drive->startReading(lsn, soon);
+    else
+        state.drive->startReadingAfter(lsn, held.data());
 }
 
 int DiscReader::fromOpening(State& state, const Job& job, int lsn, int sectors, char* dest)

@@ -102,6 +102,9 @@ private:
     static int fromOpening(State& state, const Job& job, int lsn, int sectors, char* dest);
     // Keeps sectors just read from the drive when they extend the opening.
     static void toOpening(State& state, const Job& job, int lsn, int sectors, const char* data);
+    // Has the drive read on from `lsn`, lined up with the opening's sectors before it where
+    // memory holds them.
+    static void startReadingAt(State& state, const Job& job, int lsn, bool soon);
     static void end(State& state);
 
     std::shared_ptr<State> m_state;

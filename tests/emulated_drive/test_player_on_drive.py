@@ -308,15 +308,20 @@ def read_to(drive):
     return max((lsn + count for lsn, count in drive.reads()), default=0)
 
 
-def test_the_opening_is_kept_and_played_from_memory_while_the_drive_spins_up(drive, bus):
+@pytest.mark.parametrize("faults", [{}, {"jitter": 40}], ids=["clean", "jitter 40 frames"])
+def test_the_opening_is_kept_and_played_from_memory_while_the_drive_spins_up(drive, bus, faults):
     # A drive that stops its disc after a second without a read and takes 1.5 s to start it again.
     # Found, the disc's first six seconds are read at once and kept: PLAY from the start plays
     # them from memory, on to the end as one seamless stretch, and the drive is only asked for
     # what follows them; again after play has reached the end (and rewinds) and the drive rested.
-    disc = audio_disc((7, 2), seed=29, time_scale=1, max_speed=24, spin_down_s=1, spin_up_ms=1500)
+    # The second time the drive reads on from the far end of the disc: on a drive that jitters,
+    # what it reads must still join the memory sample for sample.
+    disc = audio_disc((7, 2), seed=29, time_scale=1, max_speed=24, spin_down_s=1, spin_up_ms=1500, **faults)
     drive.insert(disc)
     with Recorder() as recorder, program(drive, bus) as running:
-        wait_until(lambda: read_to(drive) >= OPENING, 30, what="the opening read")
+        # Read ahead of what it has verified, paranoia is done with the opening once the drive rests.
+        wait_until(lambda: read_to(drive) >= OPENING and time.monotonic() - drive.asked(r"^read cd ")[-1][0] > 1, 30,
+                   what="the opening read")
         for played in ("to the end", "after the rewind at the end"):
             time.sleep(2)  # the drive spins down
             asked = len(drive.reads())
@@ -324,7 +329,7 @@ def test_the_opening_is_kept_and_played_from_memory_while_the_drive_spins_up(dri
             running.click(PLAY)
             wait_stopped(30)
             time.sleep(0.5)
-            assert_heard(recorder.bytes_so_far()[start:], disc.audio)
+            assert_heard(recorder.bytes_so_far()[start:], disc.audio, edge=SECOND // 20 + 41 * FRAME_BYTES)
             first = min(lsn for lsn, _ in drive.reads()[asked:])
             # Paranoia may go back a few sectors to overlap what it read before.
             assert first >= OPENING - 30, f"{played}: the drive was asked for sector {first} again"
