@@ -178,8 +178,17 @@ void CdAudioPlayer::takeDisc()
     releaseRun();
     m_toc = m_drive->toc();
     m_position = startOfMedium();
-    // PLAY from the start is then heard at once, however long the drive takes to spin up.
-    m_reader->keepOpening(m_drive->spinsDown() ? PlayPlan(m_toc, m_position) : PlayPlan());
+    // PLAY from the start is then heard at once, however long the drive takes to spin up, and
+    // NEXT and PREV while it plays.
+    std::vector<int> songStarts;
+    for (const DiscToc::Track& track : m_toc.tracks) {
+        if (track.audio)
+            songStarts.push_back(track.startLsn);
+    }
+    if (m_drive->spinsDown())
+        m_reader->keepOpening(PlayPlan(m_toc, m_position), std::move(songStarts));
+    else
+        m_reader->keepOpening(PlayPlan());
     switch (m_drive->status()) {
     case CdDrive::Status::Ready:
         m_mode = m_toc.isEmpty() ? Mode::NotReady : Mode::Stopped;

@@ -78,6 +78,7 @@ void CdioDrive::take(std::unique_ptr<CdioDisc> disc)
     m_status = m_disc->status();
     m_nextLsn = -1;
     m_ahead.clear();
+    m_lastRead.clear();
     m_speedSet = false;
     m_unreadable = 0;
 }
@@ -191,6 +192,7 @@ void CdioDrive::startReading(int lsn, bool soon)
     if (paranoia && lsn != m_nextLsn) {
         paranoia->seek(lsn, soon);
         m_ahead.clear();
+        m_lastRead.clear();
     }
     m_nextLsn = lsn;
 }
@@ -201,26 +203,36 @@ void CdioDrive::startReadingAfter(int lsn, const char* held)
     using CdAudioFormat::framesPerSector;
     std::unique_lock lock(m_mutex);
     ParanoiaReader* paranoia = m_disc && m_disc->isOpen() ? m_disc->paranoia() : nullptr;
-    if (!paranoia || lsn == m_nextLsn || lsn < joinSectors) {
+    const size_t heldBytes = size_t(joinSectors) * CDIO_CD_FRAMESIZE_RAW;
+    const bool readsOn = lsn == m_nextLsn && m_lastRead.size() == heldBytes &&
+                         std::equal(m_lastRead.begin(), m_lastRead.end(), held);
+    if (!paranoia || readsOn || lsn <= joinSectors) {
         lock.unlock();
         startReading(lsn, false);
         return;
     }
     setSpeedOnce();
     // Read from a little before the join, and go on from where that reading repeats what is held.
-    const int from = lsn - joinSectors;
+    // Its first sector, the one paranoia finds hardest to place right after a seek, is only a
+    // lead-in; one it gives up on is its best guess, which may still line up.
+    const int from = lsn - joinSectors - 1;
     paranoia->seek(from, false);
     m_ahead.clear();
+    m_lastRead.clear();
     m_nextLsn = -1; // until lined up: a read from here seeks afresh
-    std::vector<char> fresh(size_t(joinSectors + 1) * CDIO_CD_FRAMESIZE_RAW);
-    for (int i = 0; i <= joinSectors; ++i) {
-        if (!paranoia->readSector(fresh.data() + i * CDIO_CD_FRAMESIZE_RAW, m_abandoned))
-            return; // unreadable or given up: the run reads on from a seek of its own
+    std::vector<char> fresh(size_t(joinSectors + 2) * CDIO_CD_FRAMESIZE_RAW);
+    for (int i = 0; i < joinSectors + 2; ++i) {
+        if (!paranoia->readSector(fresh.data() + i * CDIO_CD_FRAMESIZE_RAW, m_abandoned) &&
+            m_abandoned && m_abandoned())
+            return; // given up: the run is gone
     }
+    const char* read = fresh.data() + CDIO_CD_FRAMESIZE_RAW; // from lsn - joinSectors
     const std::optional<int> shift =
-        JoinAlignment::shiftFrames(held, joinSectors, fresh.data(), joinSectors + 1);
+        JoinAlignment::shiftFrames(held, joinSectors, read, joinSectors + 1);
     const int skip = joinSectors * int(framesPerSector) - shift.value_or(0);
-    m_ahead.assign(fresh.begin() + size_t(skip) * bytesPerFrame, fresh.end());
+    const char* end = fresh.data() + fresh.size();
+    m_ahead.assign(read + size_t(skip) * bytesPerFrame, end);
+    m_lastRead.assign(held, held + heldBytes);
     m_nextLsn = lsn;
     if (!shift)
         qCWarning(lcCdio,
@@ -257,6 +269,7 @@ CdDrive::ReadResult CdioDrive::read(int lsn, int sectors, char* dest)
         if (lsn != m_nextLsn) {
             paranoia->seek(lsn, true);
             m_ahead.clear();
+            m_lastRead.clear();
         }
         for (int i = 0; i < sectors; ++i) {
             // Each sector may cost paranoia a whole verified step of reading.
@@ -292,6 +305,12 @@ CdDrive::ReadResult CdioDrive::read(int lsn, int sectors, char* dest)
         }
     }
     m_nextLsn = lsn + sectors;
+    const size_t heldBytes = size_t(joinSectors) * CDIO_CD_FRAMESIZE_RAW;
+    const size_t readBytes = size_t(sectors) * CDIO_CD_FRAMESIZE_RAW;
+    m_lastRead.insert(m_lastRead.end(), dest + readBytes - std::min(readBytes, heldBytes),
+                      dest + readBytes);
+    m_lastRead.erase(m_lastRead.begin(),
+                     m_lastRead.end() - std::ptrdiff_t(std::min(m_lastRead.size(), heldBytes)));
     if (lost == 0)
         return ReadResult::Ok;
     // An image has no scratches: a sector it cannot give is past the end of its data.

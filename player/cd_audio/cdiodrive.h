@@ -64,6 +64,9 @@ private:
     // Paranoia's reading, already read, that comes next from m_nextLsn on: after a join it runs
     // a few samples off the sector boundaries.
     std::vector<char> m_ahead;
+    // The last sectors a read gave, up to m_nextLsn: reading on from there joins audio that ends
+    // with them.
+    std::vector<char> m_lastRead;
     bool m_speedSet = false;
     bool m_changePending = false;
     int m_unreadable = 0; // sectors of this disc that could not be read

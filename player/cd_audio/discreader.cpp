@@ -15,6 +15,11 @@ constexpr auto destroyBound = std::chrono::milliseconds(300);
 // Enough to cover a drive's spin-up and its first verified reads after it, and little enough to
 // go into the ring at once, so that the drive starts reading while it plays.
 constexpr int openingSectors = 6 * CdAudioFormat::framesPerSecond / CdAudioFormat::framesPerSector;
+// A song's opening kept for NEXT and PREV: enough to cover the drive's seek and first verified
+// reads after it while the drive is spinning.
+constexpr int songOpeningSectors = 2 * CdAudioFormat::sectorsPerSecond;
+// The next song's opening is read out of turn only while this much is in hand.
+constexpr int64_t readNextSongAhead = 5 * CdAudioFormat::framesPerSecond;
 } // namespace
 
 DiscReader::DiscReader(std::shared_ptr<CdDrive> drive, std::shared_ptr<AudioRingBuffer> ring,
@@ -58,13 +63,15 @@ void DiscReader::start(const PlayPlan& plan, uint64_t generation)
     m_state->wake.notify_one();
 }
 
-void DiscReader::keepOpening(const PlayPlan& plan)
+void DiscReader::keepOpening(const PlayPlan& plan, std::vector<int> songStarts)
 {
     using CdAudioFormat::framesPerSector;
     {
         std::lock_guard lock(m_state->mutex);
         Opening& opening = m_state->opening;
         ++opening.disc;
+        m_state->songs.clear();
+        m_state->songStarts = plan.spans().empty() ? std::vector<int>() : std::move(songStarts);
         opening.heldSectors = 0;
         opening.pcm.clear();
         opening.pcm.shrink_to_fit();
@@ -161,22 +168,39 @@ void DiscReader::readPlan(State& state, const Job& job)
             state.dataArrived();
     };
     bool inHand = false; // the run already has audio on its way to the server
+    int64_t pushedFrames = 0;
+    std::chrono::steady_clock::time_point firstPush;
+    bool driveRead = false; // the run has read the drive
+    std::vector<int> tried; // songs whose opening this run read out of turn
+    std::vector<char> tail; // the two sectors before `lsn`, as read, where the run has them
+    const size_t tailBytes = size_t(CdDrive::joinSectors) * bytesPerSector;
     for (const PlayPlan::Span& span : job.plan.spans()) {
         int lsn = int(span.begin / framesPerSector);
         const int endLsn = int(span.end / framesPerSector);
         // A run may start inside a sector (resuming at the sample heard at pause).
         size_t skip = size_t(span.begin % framesPerSector) * bytesPerFrame;
-        bool seeked = false; // the drive is asked to read only once the opening in memory runs out
+        // Whether the drive reads on from `lsn`. Memory is used only where it does not: the drive
+        // is asked to read once the opening in memory runs out.
+        bool driveAt = false;
+        tail.clear();
         while (lsn < endLsn) {
             if (ring.generation() != job.generation)
                 return;
-            int count =
-                fromOpening(state, job, lsn, std::min(sectorsPerRead, endLsn - lsn), block.data());
+            int count = 0;
+            if (!driveAt)
+                count = fromOpening(state, job, lsn, std::min(sectorsPerRead, endLsn - lsn),
+                                    block.data());
             if (count == 0) {
                 count = std::min(sectorsPerRead, endLsn - lsn);
-                if (!seeked)
-                    startReadingAt(state, job, lsn, !inHand);
-                seeked = true;
+                if (!driveAt) {
+                    // Going on from audio in hand, the drive lines its reading up with it.
+                    if (tail.size() == tailBytes)
+                        drive.startReadingAfter(lsn, tail.data());
+                    else
+                        drive.startReading(lsn, !inHand);
+                }
+                driveAt = true;
+                driveRead = true;
                 const CdDrive::ReadResult result = drive.read(lsn, count, block.data());
                 if (result == CdDrive::ReadResult::EndOfData ||
                     result == CdDrive::ReadResult::NoDisc) {
@@ -186,7 +210,12 @@ void DiscReader::readPlan(State& state, const Job& job)
                 if (result == CdDrive::ReadResult::Ok && ring.generation() == job.generation)
                     toOpening(state, job, lsn, count, block.data());
             }
-            const size_t bytes = size_t(count) * bytesPerSector - skip;
+            const size_t read = size_t(count) * bytesPerSector;
+            tail.insert(tail.end(),
+                        block.begin() + std::ptrdiff_t(read - std::min(read, tailBytes)),
+                        block.begin() + std::ptrdiff_t(read));
+            tail.erase(tail.begin(), tail.end() - std::ptrdiff_t(std::min(tail.size(), tailBytes)));
+            const size_t bytes = read - skip;
             deEmphasis.apply(block.data() + skip, bytes);
             const AudioRingBuffer::Pushed pushed =
                 ring.push(job.generation, block.data() + skip, bytes);
@@ -194,12 +223,79 @@ void DiscReader::readPlan(State& state, const Job& job)
                 return;
             if (pushed == AudioRingBuffer::Pushed::StoredForConsumer)
                 state.dataArrived();
+            if (!inHand)
+                firstPush = std::chrono::steady_clock::now();
             inHand = true;
+            pushedFrames += int64_t(bytes) / bytesPerFrame;
             skip = 0;
             lsn += count;
+            // Seconds in hand on a drive that is awake: time to read the next song's opening.
+            const auto played = std::chrono::duration_cast<std::chrono::milliseconds>(
+                std::chrono::steady_clock::now() - firstPush);
+            const int64_t ahead = pushedFrames - played.count() * framesPerSecond / 1000;
+            if (driveRead && ahead >= readNextSongAhead &&
+                readNextSong(state, job, lsn, endLsn, tried))
+                driveAt = false;
         }
     }
     finish();
+}
+
+bool DiscReader::readNextSong(State& state, const Job& job, int lsn, int endLsn,
+                              std::vector<int>& tried)
+{
+    using namespace CdAudioFormat;
+    int begin = -1;
+    int sectors = 0;
+    {
+        std::lock_guard lock(state.mutex);
+        if (state.opening.disc != job.disc)
+            return false;
+        const std::vector<int>& starts = state.songStarts;
+        const auto next = std::upper_bound(starts.begin(), starts.end(), lsn);
+        if (next == starts.end() || *next >= endLsn ||
+            std::find(tried.begin(), tried.end(), *next) != tried.end())
+            return false;
+        begin = *next;
+        tried.push_back(begin);
+        const int songEnd = next + 1 == starts.end() ? endLsn : std::min(endLsn, *(next + 1));
+        sectors = std::min(songOpeningSectors, songEnd - begin);
+        // The song being played keeps its opening; any other gives way.
+        const int current = next == starts.begin() ? -1 : *(next - 1);
+        std::vector<Opening>& songs = state.songs;
+        songs.erase(std::remove_if(songs.begin(), songs.end(),
+                                   [&](const Opening& song) {
+                                       return song.beginLsn != current && song.beginLsn != begin;
+                                   }),
+                    songs.end());
+        const auto held = std::find_if(songs.begin(), songs.end(),
+                                       [&](const Opening& song) { return song.beginLsn == begin; });
+        if (held != songs.end() && held->heldSectors >= held->wantedSectors)
+            return false;
+        if (held != songs.end())
+            songs.erase(held);
+        Opening song;
+        song.disc = job.disc;
+        song.beginLsn = begin;
+        song.wantedSectors = sectors;
+        song.pcm.resize(size_t(sectors) * bytesPerSector);
+        songs.push_back(std::move(song));
+    }
+    CdDrive& drive = *state.drive;
+    AudioRingBuffer& ring = *state.ring;
+    std::vector<char> block(size_t(sectorsPerRead) * bytesPerSector);
+    drive.startReading(begin, false);
+    for (int at = begin; at < begin + sectors;) {
+        const int count = std::min(sectorsPerRead, begin + sectors - at);
+        if (drive.read(at, count, block.data()) != CdDrive::ReadResult::Ok ||
+            ring.generation() != job.generation)
+            break; // a sector that could not be read is not kept; a run reads it again
+        std::lock_guard lock(state.mutex);
+        for (Opening& song : state.songs)
+            extendHeld(song, job.disc, at, count, block.data());
+        at += count;
+    }
+    return true;
 }
 
 void DiscReader::readOpening(State& state, const Job& job)
@@ -251,31 +347,67 @@ void DiscReader::startReadingAt(State& state, const Job& job, int lsn, bool soon
         state.drive->startReadingAfter(lsn, held.data());
 }
 
+int DiscReader::copyHeld(const Opening& held, uint64_t disc, int lsn, int sectors, char* dest)
+{
+    if (held.disc != disc || lsn < held.beginLsn || lsn >= held.beginLsn + held.heldSectors)
+        return 0;
+    const int count = std::min(sectors, held.beginLsn + held.heldSectors - lsn);
+    std::copy_n(held.pcm.data() + size_t(lsn - held.beginLsn) * CdAudioFormat::bytesPerSector,
+                size_t(count) * CdAudioFormat::bytesPerSector, dest);
+    return count;
+}
+
+void DiscReader::extendHeld(Opening& held, uint64_t disc, int lsn, int sectors, const char* data)
+{
+    const int next = held.beginLsn + held.heldSectors;
+    if (held.disc != disc || lsn > next || lsn + sectors <= next)
+        return;
+    const int count = std::min(lsn + sectors, held.beginLsn + held.wantedSectors) - next;
+    if (count <= 0)
+        return;
+    std::copy_n(data + size_t(next - lsn) * CdAudioFormat::bytesPerSector,
+                size_t(count) * CdAudioFormat::bytesPerSector,
+                held.pcm.data() + size_t(held.heldSectors) * CdAudioFormat::bytesPerSector);
+    held.heldSectors += count;
+}
+
 int DiscReader::fromOpening(State& state, const Job& job, int lsn, int sectors, char* dest)
 {
     std::lock_guard lock(state.mutex);
-    const Opening& opening = state.opening;
-    if (opening.disc != job.disc || lsn < opening.beginLsn ||
-        lsn >= opening.beginLsn + opening.heldSectors)
-        return 0;
-    const int count = std::min(sectors, opening.beginLsn + opening.heldSectors - lsn);
-    std::copy_n(opening.pcm.data() + size_t(lsn - opening.beginLsn) * CdAudioFormat::bytesPerSector,
-                size_t(count) * CdAudioFormat::bytesPerSector, dest);
-    return count;
+    if (const int count = copyHeld(state.opening, job.disc, lsn, sectors, dest))
+        return count;
+    for (const Opening& song : state.songs) {
+        if (const int count = copyHeld(song, job.disc, lsn, sectors, dest))
+            return count;
+    }
+    return 0;
 }
 
 void DiscReader::toOpening(State& state, const Job& job, int lsn, int sectors, const char* data)
 {
     std::lock_guard lock(state.mutex);
-    Opening& opening = state.opening;
-    const int next = opening.beginLsn + opening.heldSectors;
-    if (opening.disc != job.disc || lsn > next || lsn + sectors <= next)
+    extendHeld(state.opening, job.disc, lsn, sectors, data);
+    if (state.opening.disc != job.disc)
         return;
-    const int count = std::min(lsn + sectors, opening.beginLsn + opening.wantedSectors) - next;
-    if (count <= 0)
-        return;
-    std::copy_n(data + size_t(next - lsn) * CdAudioFormat::bytesPerSector,
-                size_t(count) * CdAudioFormat::bytesPerSector,
-                opening.pcm.data() + size_t(opening.heldSectors) * CdAudioFormat::bytesPerSector);
-    opening.heldSectors += count;
+    // A song that starts in these sectors: its opening is kept from here, the one before stays.
+    const std::vector<int>& starts = state.songStarts;
+    const auto start = std::lower_bound(starts.begin(), starts.end(), lsn);
+    std::vector<Opening>& songs = state.songs;
+    if (start != starts.end() && *start < lsn + sectors && *start != state.opening.beginLsn &&
+        std::none_of(songs.begin(), songs.end(),
+                     [&](const Opening& song) { return song.beginLsn == *start; })) {
+        const int before = start == starts.begin() ? -1 : *(start - 1);
+        songs.erase(std::remove_if(songs.begin(), songs.end(),
+                                   [&](const Opening& song) { return song.beginLsn != before; }),
+                    songs.end());
+        const int end = start + 1 == starts.end() ? *start + songOpeningSectors : *(start + 1);
+        Opening song;
+        song.disc = job.disc;
+        song.beginLsn = *start;
+        song.wantedSectors = std::min(songOpeningSectors, end - *start);
+        song.pcm.resize(size_t(song.wantedSectors) * CdAudioFormat::bytesPerSector);
+        songs.push_back(std::move(song));
+    }
+    for (Opening& song : songs)
+        extendHeld(song, job.disc, lsn, sectors, data);
 }

@@ -45,8 +45,9 @@ public:
     void start(const PlayPlan& plan, uint64_t generation);
 
     // Keeps the opening of a disc just found, from `plan`'s start, reading it now unless a run
-    // is to start; an empty plan forgets the last one.
-    void keepOpening(const PlayPlan& plan);
+    // is to start; an empty plan forgets the last one. `songStarts` (the sectors where its songs
+    // start) lets a run keep the openings of the song it plays and of the next one too.
+    void keepOpening(const PlayPlan& plan, std::vector<int> songStarts = {});
 
     // Ends the thread: waits up to `bound` for a read in progress, else lets the thread end by
     // itself when the read returns. `afterwards` runs once the thread is done with the drive,
@@ -93,18 +94,30 @@ private:
         std::atomic<bool> readingOpening{false};
         std::atomic<bool> openingGaveUp{false}; // a read of the opening was given up midway
         Opening opening;                        // under `mutex`
+        // The openings of the song being played and of the next one, for PREV and NEXT; their
+        // `disc` is the opening's. Under `mutex`, as are the songs' starts.
+        std::vector<Opening> songs;
+        std::vector<int> songStarts;
     };
 
     static void run(const std::shared_ptr<State>& state);
     static void readPlan(State& state, const Job& job);
     static void readOpening(State& state, const Job& job);
-    // Copies sectors of the opening from `lsn` into `dest`; how many (0: not held).
+    // Copies sectors of the disc's or a song's opening from `lsn` into `dest`; how many (0: not
+    // held).
     static int fromOpening(State& state, const Job& job, int lsn, int sectors, char* dest);
-    // Keeps sectors just read from the drive when they extend the opening.
+    // Keeps sectors just read from the drive where they extend an opening, and starts keeping
+    // the opening of a song they start.
     static void toOpening(State& state, const Job& job, int lsn, int sectors, const char* data);
+    // While the run has seconds in hand, reads the next song's opening before `endLsn` into
+    // memory, once per song and run; true when it moved the drive away.
+    static bool readNextSong(State& state, const Job& job, int lsn, int endLsn,
+                             std::vector<int>& tried);
     // Has the drive read on from `lsn`, lined up with the opening's sectors before it where
     // memory holds them.
     static void startReadingAt(State& state, const Job& job, int lsn, bool soon);
+    static int copyHeld(const Opening& held, uint64_t disc, int lsn, int sectors, char* dest);
+    static void extendHeld(Opening& held, uint64_t disc, int lsn, int sectors, const char* data);
     static void end(State& state);
 
     std::shared_ptr<State> m_state;

@@ -349,3 +349,52 @@ def test_play_pressed_while_a_disc_put_in_is_being_read_plays_it_once_read(drive
         wait_until(lambda: aligned_find(recorder.bytes_so_far(), disc.audio[SECOND // 10:SECOND // 5]) >= 0, 60,
                    what="the disc heard")
         assert quit(running.player, running.window) == 0
+
+
+def test_next_and_prev_play_the_songs_openings_from_memory(drive, bus):
+    # While a song plays, the drive reads the next song's opening out of turn and goes back to
+    # where it was, lined up sample for sample although it jitters: song 1 is heard seamless. NEXT
+    # then plays song 2's opening from memory and PREV (more than a second into it) again: the
+    # drive is only asked for what follows it, and what it reads joins the memory seamlessly.
+    disc = audio_disc((14, 12, 4), seed=31, time_scale=1, max_speed=24, jitter=40)
+    song2 = disc.tracks[1].lsn
+    edge = SECOND // 20 + 41 * FRAME_BYTES
+    drive.insert(disc)
+    with Recorder() as recorder, program(drive, bus) as running:
+        running.click(PLAY)
+        # Read out of turn (libcdio's own look at each track's first sectors, when the disc was
+        # found, is a read of a few sectors), then song 1 read on from where it was left.
+        def read_out_of_turn():
+            reads = drive.reads()
+            ahead = [i for i, (lsn, count) in enumerate(reads) if song2 <= lsn < song2 + 400 and count > 5]
+            return (ahead and max(reads[i][0] + reads[i][1] for i in ahead) >= song2 + 150
+                    and any(lsn < song2 - 50 for lsn, _ in reads[ahead[-1]:]))
+        wait_until(read_out_of_turn, 30, what="song 2's opening read out of turn, and song 1 read on")
+        reads = drive.reads()
+        last_ahead = max(i for i, (lsn, count) in enumerate(reads) if song2 <= lsn < song2 + 400 and count > 5)
+        rejoined = next(lsn for lsn, _ in reads[last_ahead:] if lsn < song2 - 50)
+        time.sleep(7)  # until the place song 1 was read on from has been heard
+        song1 = disc.track_bytes(1)
+        before_next = recorder.bytes_so_far()
+        for name, command in (("NEXT", NEXT), ("PREV", PREV)):
+            asked = len(drive.reads())
+            start = len(recorder.bytes_so_far())
+            running.click(command)
+            running.wait_readout("02")
+            time.sleep(4)
+            try:
+                assert_heard(recorder.bytes_so_far()[start:], disc.track_bytes(2)[:3 * SECOND], edge=edge)
+            except AssertionError as error:
+                raise AssertionError(f"after {name}: {error}; {running.player.stderr()}") from None
+            # (A read of song 1 already under way at NEXT is no read of song 2.)
+            first = min(lsn for lsn, _ in drive.reads()[asked:] if lsn >= song2)
+            assert first >= song2 + 150 - 30, f"after {name}: the drive was asked for sector {first} again"
+        pcm = recorder.stop()
+        stderr = running.player.stderr()
+        assert quit(running.player, running.window) == 0
+    assert DROPOUT not in stderr
+    # Song 1, as far as it was heard before NEXT, as one seamless stretch across the reading out
+    # of turn.
+    heard_song1 = len(before_next) - aligned_find(before_next, song1[SECOND // 10:SECOND // 5]) - SECOND // 2
+    assert heard_song1 > (rejoined + 75) * SECTOR, f"only {heard_song1 / SECOND:.1f} s of song 1 heard before NEXT"
+    assert_heard(pcm, song1[:heard_song1 // FRAME_BYTES * FRAME_BYTES], edge=edge)
