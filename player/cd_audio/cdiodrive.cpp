@@ -305,12 +305,8 @@ CdDrive::ReadResult CdioDrive::read(int lsn, int sectors, char* dest)
         }
     }
     m_nextLsn = lsn + sectors;
-    const size_t heldBytes = size_t(joinSectors) * CDIO_CD_FRAMESIZE_RAW;
-    const size_t readBytes = size_t(sectors) * CDIO_CD_FRAMESIZE_RAW;
-    m_lastRead.insert(m_lastRead.end(), dest + readBytes - std::min(readBytes, heldBytes),
-                      dest + readBytes);
-    m_lastRead.erase(m_lastRead.begin(),
-                     m_lastRead.end() - std::ptrdiff_t(std::min(m_lastRead.size(), heldBytes)));
+    JoinAlignment::keepEnd(m_lastRead, dest, size_t(sectors) * CDIO_CD_FRAMESIZE_RAW,
+                           size_t(joinSectors) * CDIO_CD_FRAMESIZE_RAW);
     if (lost == 0)
         return ReadResult::Ok;
     // An image has no scratches: a sector it cannot give is past the end of its data.

@@ -5,6 +5,7 @@
 #include "player/cd_audio/cdaudioformat.h"
 #include "player/cd_audio/cddrive.h"
 #include "player/cd_audio/deemphasisstage.h"
+#include "player/cd_audio/joinalignment.h"
 
 #include <algorithm>
 #include <thread>
@@ -211,10 +212,7 @@ void DiscReader::readPlan(State& state, const Job& job)
                     toOpening(state, job, lsn, count, block.data());
             }
             const size_t read = size_t(count) * bytesPerSector;
-            tail.insert(tail.end(),
-                        block.begin() + std::ptrdiff_t(read - std::min(read, tailBytes)),
-                        block.begin() + std::ptrdiff_t(read));
-            tail.erase(tail.begin(), tail.end() - std::ptrdiff_t(std::min(tail.size(), tailBytes)));
+            JoinAlignment::keepEnd(tail, block.data(), read, tailBytes);
             const size_t bytes = read - skip;
             deEmphasis.apply(block.data() + skip, bytes);
             const AudioRingBuffer::Pushed pushed =
@@ -261,25 +259,14 @@ bool DiscReader::readNextSong(State& state, const Job& job, int lsn, int endLsn,
         const int songEnd = next + 1 == starts.end() ? endLsn : std::min(endLsn, *(next + 1));
         sectors = std::min(songOpeningSectors, songEnd - begin);
         // The song being played keeps its opening; any other gives way.
-        const int current = next == starts.begin() ? -1 : *(next - 1);
-        std::vector<Opening>& songs = state.songs;
-        songs.erase(std::remove_if(songs.begin(), songs.end(),
-                                   [&](const Opening& song) {
-                                       return song.beginLsn != current && song.beginLsn != begin;
-                                   }),
-                    songs.end());
-        const auto held = std::find_if(songs.begin(), songs.end(),
-                                       [&](const Opening& song) { return song.beginLsn == begin; });
-        if (held != songs.end() && held->heldSectors >= held->wantedSectors)
+        Opening& song =
+            keepSong(state, job.disc, begin, sectors, next == starts.begin() ? -1 : *(next - 1));
+        if (song.heldSectors >= song.wantedSectors)
             return false;
-        if (held != songs.end())
-            songs.erase(held);
-        Opening song;
-        song.disc = job.disc;
-        song.beginLsn = begin;
+        // Read afresh from its start: sectors a reading after another seek adds would not line up.
+        song.heldSectors = 0;
         song.wantedSectors = sectors;
         song.pcm.resize(size_t(sectors) * bytesPerSector);
-        songs.push_back(std::move(song));
     }
     CdDrive& drive = *state.drive;
     AudioRingBuffer& ring = *state.ring;
@@ -315,7 +302,7 @@ void DiscReader::readOpening(State& state, const Job& job)
         endLsn = state.opening.beginLsn + state.opening.wantedSectors;
     }
     if (lsn < endLsn)
-        startReadingAt(state, job, lsn, false);
+        drive.startReading(lsn, false);
     while (lsn < endLsn && !abandoned()) {
         const int count = std::min(sectorsPerRead, endLsn - lsn);
         // A sector that could not be read is not kept: a run reads it again. A read that ended
@@ -325,26 +312,6 @@ void DiscReader::readOpening(State& state, const Job& job)
         toOpening(state, job, lsn, count, block.data());
         lsn += count;
     }
-}
-
-void DiscReader::startReadingAt(State& state, const Job& job, int lsn, bool soon)
-{
-    using CdAudioFormat::bytesPerSector;
-    std::vector<char> held;
-    {
-        std::lock_guard lock(state.mutex);
-        const Opening& opening = state.opening;
-        const int first = lsn - CdDrive::joinSectors;
-        if (opening.disc == job.disc && first >= opening.beginLsn &&
-            lsn <= opening.beginLsn + opening.heldSectors) {
-            const auto begin = opening.pcm.begin() + (first - opening.beginLsn) * bytesPerSector;
-            held.assign(begin, begin + CdDrive::joinSectors * bytesPerSector);
-        }
-    }
-    if (held.empty())
-        state.drive->startReading(lsn, soon);
-    else
-        state.drive->startReadingAfter(lsn, held.data());
 }
 
 int DiscReader::copyHeld(const Opening& held, uint64_t disc, int lsn, int sectors, char* dest)
@@ -392,22 +359,35 @@ void DiscReader::toOpening(State& state, const Job& job, int lsn, int sectors, c
     // A song that starts in these sectors: its opening is kept from here, the one before stays.
     const std::vector<int>& starts = state.songStarts;
     const auto start = std::lower_bound(starts.begin(), starts.end(), lsn);
-    std::vector<Opening>& songs = state.songs;
     if (start != starts.end() && *start < lsn + sectors && *start != state.opening.beginLsn &&
-        std::none_of(songs.begin(), songs.end(),
+        std::none_of(state.songs.begin(), state.songs.end(),
                      [&](const Opening& song) { return song.beginLsn == *start; })) {
-        const int before = start == starts.begin() ? -1 : *(start - 1);
-        songs.erase(std::remove_if(songs.begin(), songs.end(),
-                                   [&](const Opening& song) { return song.beginLsn != before; }),
-                    songs.end());
         const int end = start + 1 == starts.end() ? *start + songOpeningSectors : *(start + 1);
-        Opening song;
-        song.disc = job.disc;
-        song.beginLsn = *start;
-        song.wantedSectors = std::min(songOpeningSectors, end - *start);
-        song.pcm.resize(size_t(song.wantedSectors) * CdAudioFormat::bytesPerSector);
-        songs.push_back(std::move(song));
+        keepSong(state, job.disc, *start, std::min(songOpeningSectors, end - *start),
+                 start == starts.begin() ? -1 : *(start - 1));
     }
-    for (Opening& song : songs)
+    for (Opening& song : state.songs)
         extendHeld(song, job.disc, lsn, sectors, data);
+}
+
+DiscReader::Opening& DiscReader::keepSong(State& state, uint64_t disc, int begin, int sectors,
+                                          int alsoKept)
+{
+    std::vector<Opening>& songs = state.songs;
+    songs.erase(std::remove_if(songs.begin(), songs.end(),
+                               [&](const Opening& song) {
+                                   return song.beginLsn != begin && song.beginLsn != alsoKept;
+                               }),
+                songs.end());
+    const auto kept = std::find_if(songs.begin(), songs.end(),
+                                   [&](const Opening& song) { return song.beginLsn == begin; });
+    if (kept != songs.end())
+        return *kept;
+    Opening song;
+    song.disc = disc;
+    song.beginLsn = begin;
+    song.wantedSectors = sectors;
+    song.pcm.resize(size_t(sectors) * CdAudioFormat::bytesPerSector);
+    songs.push_back(std::move(song));
+    return songs.back();
 }

@@ -113,9 +113,9 @@ private:
     // memory, once per song and run; true when it moved the drive away.
     static bool readNextSong(State& state, const Job& job, int lsn, int endLsn,
                              std::vector<int>& tried);
-    // Has the drive read on from `lsn`, lined up with the opening's sectors before it where
-    // memory holds them.
-    static void startReadingAt(State& state, const Job& job, int lsn, bool soon);
+    // Keeps the opening of the song at `begin` (`sectors` long) and of `alsoKept`, and forgets
+    // any other song's; under `mutex`.
+    static Opening& keepSong(State& state, uint64_t disc, int begin, int sectors, int alsoKept);
     static int copyHeld(const Opening& held, uint64_t disc, int lsn, int sectors, char* dest);
     static void extendHeld(Opening& held, uint64_t disc, int lsn, int sectors, const char* data);
     static void end(State& state);

@@ -33,4 +33,10 @@ std::optional<int> shiftFrames(const char* held, int heldSectors, const char* re
     return std::nullopt;
 }
 
+void keepEnd(std::vector<char>& end, const char* data, size_t bytes, size_t keep)
+{
+    end.insert(end.end(), data + bytes - std::min(bytes, keep), data + bytes);
+    end.erase(end.begin(), end.end() - std::ptrdiff_t(std::min(end.size(), keep)));
+}
+
 } // namespace JoinAlignment

@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include <cstddef>
 #include <optional>
+#include <vector>
 
 // Where a fresh read of a drive lines up with audio already in hand. A drive that jitters
 // returns its reads a few samples off, and paranoia keeps a run of reads in line with its first
@@ -15,4 +17,6 @@ namespace JoinAlignment {
 // when no shift does (a sector read wrong, or a different disc).
 std::optional<int> shiftFrames(const char* held, int heldSectors, const char* read,
                                int readSectors);
+// Keeps in `end` the last `keep` bytes of a stream that went on with `bytes` of `data`.
+void keepEnd(std::vector<char>& end, const char* data, size_t bytes, size_t keep);
 } // namespace JoinAlignment
