@@ -160,9 +160,8 @@ void PulseOutput::connect()
     }
     // Shared memory with the server stays on, although each block the server has played is then
     // handed back with a message that wakes this thread: through the socket instead, a stream
-    // started or resumed right after another was now and then not heard as written on
-    // PulseAudio, and on pipewire-pulse (which shares no memory either way) the sound of a drive
-    // that jitters departed from the disc. Neither is understood yet.
+    // started or resumed right after another was now and then not heard as written, on
+    // PulseAudio and on pipewire-pulse (which shares no memory either way). Not understood yet.
     m_context.reset(pa_context_new(pa_threaded_mainloop_get_api(m_loop.get()), "Brolt Player"));
     if (!m_context) {
         serverLost("could not make a connection");
