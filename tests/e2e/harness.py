@@ -154,6 +154,16 @@ def server_missed_cycles():
         return 0
 
 
+def departed(where, missed):
+    """Fails a recording that departed from the disc `where` it did, or skips it when PipeWire
+    logged `missed` graph cycles run late meanwhile: its sink played each as silence, for any
+    stream (docs/desktops.md)."""
+    import pytest  # only the tests' own helper needs it
+    if missed:
+        pytest.skip(f"{where}, and PipeWire logged {missed} graph cycles run late meanwhile")
+    raise AssertionError(where)
+
+
 class Recorder:
     """Records the test sink's monitor: what a listener would have heard."""
 

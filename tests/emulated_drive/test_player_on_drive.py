@@ -13,7 +13,7 @@ import pytest
 
 from accessibilitybus import AccessibilityBus, children, text
 from emulateddrive import SECTOR, EmulatedDrive, audio_disc, cdtext_packs, enhanced_disc, garbage_packs, mixed_mode_disc
-from harness import RATE, FRAME_BYTES, Player, Recorder, is_silent, wait_until
+from harness import RATE, FRAME_BYTES, Player, Recorder, departed, is_silent, wait_until
 from reliability import (ABOUT, INFO_TITLE, OK, NEXT, PAWS, PLAY, PREV, START_TIMEOUT, STOP, click, error_boxes, quit, responds,
                          started)
 
@@ -80,8 +80,7 @@ def aligned_find(pcm, chunk, start=0):
 def assert_heard(pcm, expected, recorder, edge=SECOND // 20):
     """`expected`, less a little at each edge, is in the recording as one seamless stretch
     (at whatever constant offset); the monitor may miss a stream's first milliseconds. A
-    recording that departs while PipeWire logged a graph cycle run late skips: its sink played
-    that cycle as silence, for any stream (docs/desktops.md)."""
+    recording that departs while PipeWire logged a graph cycle run late skips."""
     body = expected[edge:len(expected) - edge]
     at = aligned_find(pcm, body[:SECOND // 10])
     assert at >= 0, "the opening is not in the recording"
@@ -90,11 +89,8 @@ def assert_heard(pcm, expected, recorder, edge=SECOND // 20):
     if played != body:
         wrong = next(i for i in range(0, len(played), FRAME_BYTES)
                      if played[i:i + FRAME_BYTES] != body[i:i + FRAME_BYTES])
-        where = f"the recording departs from the disc at {(edge + wrong) / SECOND:.3f} s"
-        missed = recorder.cycles_missed_by_server()
-        if missed:
-            pytest.skip(f"{where}, and PipeWire logged {missed} graph cycles run late meanwhile")
-        raise AssertionError(where)
+        departed(f"the recording departs from the disc at {(edge + wrong) / SECOND:.3f} s",
+                 recorder.cycles_missed_by_server())
 
 
 def heard(recorder, track, start=0):

@@ -13,9 +13,7 @@ import tempfile
 import time
 from pathlib import Path
 
-import pytest
-
-from harness import DISCS, FRAME_BYTES, RATE, Player, Recorder, is_silent, wait_until
+from harness import DISCS, FRAME_BYTES, RATE, Player, Recorder, departed, is_silent, wait_until
 from reliability import PLAY, START_TIMEOUT, click, quit, started
 
 SECONDS = int(os.environ.get("BROLT_LOAD_SECONDS", 60))
@@ -117,10 +115,6 @@ def test_a_minute_of_play_on_busy_cores_is_bit_identical_and_keeps_its_memory():
     if played != expected:
         wrong = next(i for i in range(0, len(played), FRAME_BYTES)
                      if played[i:i + FRAME_BYTES] != expected[i:i + FRAME_BYTES])
-        where = f"the recording departs from the disc at {(origin + wrong) / SECOND:.3f} s"
-        if missed:
-            # PipeWire's sink played a cycle it ran late as silence, for any stream (docs/desktops.md).
-            pytest.skip(f"{where}, and PipeWire logged {missed} graph cycles run late meanwhile")
-        raise AssertionError(where)
+        departed(f"the recording departs from the disc at {(origin + wrong) / SECOND:.3f} s", missed)
     print(f"load: {SECONDS} s bit-identical, {dropouts} dropouts, RSS after 10 s {rss_early} KiB, "
           f"after {SECONDS} s {rss_late} KiB")
