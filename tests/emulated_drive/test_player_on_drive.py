@@ -49,10 +49,15 @@ class Running:
         return text(labels[0]), text(labels[1])
 
     def wait_readout(self, track=None, time_text=None, timeout=10):
+        """time_text is the time shown, or a test of it."""
         def shown():
             now = self.readout()
-            return (track is None or now[0] == track) and (time_text is None or now[1] == time_text)
-        wait_until(shown, timeout, what=f"readout {track} {time_text} (now {self.readout()})")
+            return ((track is None or now[0] == track) and
+                    (time_text is None or (time_text(now[1]) if callable(time_text) else now[1] == time_text)))
+        try:
+            wait_until(shown, timeout, what=f"readout {track} {time_text}")
+        except AssertionError as timed_out:
+            raise AssertionError(f"{timed_out} (now {self.readout()})") from None
 
 
 @contextmanager
@@ -135,7 +140,9 @@ def test_transport_commands_and_the_readout_follow_the_drive(drive, bus):
     with Recorder() as recorder, program(drive, bus) as running:
         running.wait_readout("01", "00:00")
         running.click(PLAY)
-        running.wait_readout("01", "00:01")
+        # The readout ticks once a second whenever the window's timer does, so it may pass from
+        # 00:00 straight to 00:02.
+        running.wait_readout("01", lambda shown: shown != "00:00")
         running.click(NEXT)
         running.wait_readout("02")
         heard(recorder, disc.track_bytes(2))
