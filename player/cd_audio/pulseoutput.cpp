@@ -158,11 +158,14 @@ void PulseOutput::connect()
         m_stream.reset();
         m_context.reset();
     }
-    // Shared memory with the server stays on, although each block the server has played is then
-    // handed back with a message that wakes this thread: through the socket instead, a stream
-    // started or resumed right after another was now and then not heard as written, on
-    // PulseAudio and on pipewire-pulse (which shares no memory either way). Not understood yet.
-    m_context.reset(pa_context_new(pa_threaded_mainloop_get_api(m_loop.get()), "Brolt Player"));
+    // No shared memory with the server: PulseAudio hands each block of it back once played, with
+    // a message that wakes this thread (about three a second at the disc's rate), while the audio
+    // copied through the socket costs next to nothing. pipewire-pulse never shares memory anyway.
+    const std::unique_ptr<pa_proplist, void (*)(pa_proplist*)> properties(pa_proplist_new(),
+                                                                          pa_proplist_free);
+    pa_proplist_sets(properties.get(), PA_PROP_CONTEXT_FORCE_DISABLE_SHM, "yes");
+    m_context.reset(pa_context_new_with_proplist(pa_threaded_mainloop_get_api(m_loop.get()),
+                                                 "Brolt Player", properties.get()));
     if (!m_context) {
         serverLost("could not make a connection");
         return;

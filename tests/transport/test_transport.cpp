@@ -301,7 +301,8 @@ private slots:
         MonitorRecorder recorder;
         QVERIFY(recorder.start());
         click("PLAY", false);
-        QTRY_COMPARE_WITH_TIMEOUT(m_form1->Label11->caption(), QStringLiteral("00:02"), 6000);
+        // A tick once a second whenever the timer fires may pass a second by.
+        QTRY_VERIFY_WITH_TIMEOUT(m_form1->Label11->caption() >= QStringLiteral("00:02"), 6000);
         const double heardSeconds = heard(recorder.recordedSoFar()).size() / (4.0 * 44100);
         QVERIFY2(heardSeconds >= 1.9 && heardSeconds < 3.2,
                  qPrintable(QString::number(heardSeconds)));
