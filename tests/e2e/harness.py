@@ -154,10 +154,24 @@ def server_missed_cycles():
         return 0
 
 
-def departed(where, missed):
-    """Fails a recording that departed from the disc `where` it did, or skips it when PipeWire
-    logged `missed` graph cycles run late meanwhile: its sink played each as silence, for any
-    stream (docs/desktops.md)."""
+def aligned_find(pcm, chunk, start=0):
+    """Where `chunk` is in a recording at a frame's boundary, or -1."""
+    at = pcm.find(chunk, start)
+    while at >= 0 and at % FRAME_BYTES:
+        at = pcm.find(chunk, at + 1)
+    return at
+
+
+def assert_played_as_disc(played, expected, origin, missed):
+    """`played` is `expected`, sample for sample. Where it departs (told in seconds from
+    `origin`, in bytes of the disc), the test fails, or skips when PipeWire logged `missed` graph
+    cycles run late meanwhile: its sink played each as silence, for any stream
+    (docs/desktops.md)."""
+    if played == expected:
+        return
+    wrong = next(i for i in range(0, len(played), FRAME_BYTES)
+                 if played[i:i + FRAME_BYTES] != expected[i:i + FRAME_BYTES])
+    where = f"the recording departs from the disc at {(origin + wrong) / (RATE * FRAME_BYTES):.3f} s"
     import pytest  # only the tests' own helper needs it
     if missed:
         pytest.skip(f"{where}, and PipeWire logged {missed} graph cycles run late meanwhile")

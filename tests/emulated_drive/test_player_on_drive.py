@@ -13,7 +13,7 @@ import pytest
 
 from accessibilitybus import AccessibilityBus, children, text
 from emulateddrive import SECTOR, EmulatedDrive, audio_disc, cdtext_packs, enhanced_disc, garbage_packs, mixed_mode_disc
-from harness import RATE, FRAME_BYTES, Player, Recorder, departed, is_silent, wait_until
+from harness import RATE, FRAME_BYTES, Player, Recorder, aligned_find, assert_played_as_disc, is_silent, wait_until
 from reliability import (ABOUT, INFO_TITLE, OK, NEXT, PAWS, PLAY, PREV, START_TIMEOUT, STOP, click, error_boxes, quit, responds,
                          started)
 
@@ -75,13 +75,6 @@ def playerctl(*args):
     return result.stdout.strip()
 
 
-def aligned_find(pcm, chunk, start=0):
-    at = pcm.find(chunk, start)
-    while at >= 0 and at % FRAME_BYTES:
-        at = pcm.find(chunk, at + 1)
-    return at
-
-
 def assert_heard(pcm, expected, recorder, edge=SECOND // 20):
     """`expected`, less a little at each edge, is in the recording as one seamless stretch
     (at whatever constant offset); the monitor may miss a stream's first milliseconds. A
@@ -91,11 +84,7 @@ def assert_heard(pcm, expected, recorder, edge=SECOND // 20):
     assert at >= 0, "the opening is not in the recording"
     played = pcm[at:at + len(body)]
     assert len(played) == len(body), f"only {len(played) / SECOND:.2f} s recorded"
-    if played != body:
-        wrong = next(i for i in range(0, len(played), FRAME_BYTES)
-                     if played[i:i + FRAME_BYTES] != body[i:i + FRAME_BYTES])
-        departed(f"the recording departs from the disc at {(edge + wrong) / SECOND:.3f} s",
-                 recorder.cycles_missed_by_server())
+    assert_played_as_disc(played, body, edge, recorder.cycles_missed_by_server())
 
 
 def heard(recorder, track, start=0):

@@ -13,7 +13,7 @@ import tempfile
 import time
 from pathlib import Path
 
-from harness import DISCS, FRAME_BYTES, RATE, Player, Recorder, departed, is_silent, wait_until
+from harness import DISCS, FRAME_BYTES, RATE, Player, Recorder, aligned_find, assert_played_as_disc, is_silent, wait_until
 from reliability import PLAY, START_TIMEOUT, click, quit, started
 
 SECONDS = int(os.environ.get("BROLT_LOAD_SECONDS", 60))
@@ -104,17 +104,12 @@ def test_a_minute_of_play_on_busy_cores_is_bit_identical_and_keeps_its_memory():
     first = next(i for i in range(0, len(audio), FRAME_BYTES) if audio[i:i + FRAME_BYTES] != bytes(FRAME_BYTES))
     origin = first + SECOND // 20
     expected = audio[origin:SECONDS * SECOND]
-    at = pcm.find(expected[:SECOND // 10])
-    while at >= 0 and at % FRAME_BYTES:
-        at = pcm.find(expected[:SECOND // 10], at + 1)
+    at = aligned_find(pcm, expected[:SECOND // 10])
     assert at >= 0, "the disc's opening is not in the recording"
     played = pcm[at:at + len(expected)]
     assert len(played) == len(expected), f"only {len(played) / SECOND:.2f} s recorded"
     assert dropouts == 0, f"{dropouts} dropouts"
     assert abs(rss_late - rss_early) <= 2048, f"RSS {rss_early} KiB after 10 s, {rss_late} KiB at the end"
-    if played != expected:
-        wrong = next(i for i in range(0, len(played), FRAME_BYTES)
-                     if played[i:i + FRAME_BYTES] != expected[i:i + FRAME_BYTES])
-        departed(f"the recording departs from the disc at {(origin + wrong) / SECOND:.3f} s", missed)
+    assert_played_as_disc(played, expected, origin, missed)
     print(f"load: {SECONDS} s bit-identical, {dropouts} dropouts, RSS after 10 s {rss_early} KiB, "
           f"after {SECONDS} s {rss_late} KiB")
