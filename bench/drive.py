@@ -21,6 +21,7 @@ sys.path.insert(0, str(Path(__file__).resolve().parent))
 sys.path.insert(0, str(Path(__file__).resolve().parents[1] / "tests" / "e2e"))
 sys.path.insert(0, str(Path(__file__).resolve().parents[1] / "tests" / "emulated_drive"))
 from emulateddrive import SECTOR, EmulatedDrive, audio_disc  # noqa: E402
+from harness import first_departure  # noqa: E402
 from monitor import FRAME_BYTES, Monitor  # noqa: E402
 from procstat import peak_memory_mib  # noqa: E402
 from xdisplay import Display  # noqa: E402
@@ -221,8 +222,7 @@ def measure_jitter(folder):
         expected = disc.audio[source * FRAME_BYTES: source * FRAME_BYTES + len(recorded) - SECTOR]
         identical = recorded[:-SECTOR] == expected
         if not identical:
-            departs = next((i for i in range(0, min(len(expected), len(recorded)), FRAME_BYTES)
-                            if recorded[i:i + FRAME_BYTES] != expected[i:i + FRAME_BYTES]), None)
+            departs = first_departure(recorded, expected)
             if departs is not None:
                 log(f"the recording departs from the disc {departs / FRAME_BYTES / 44100:.3f} s in")
     dropouts = len(re.findall(r"ran out of audio", player.stderr()))

@@ -162,6 +162,13 @@ def aligned_find(pcm, chunk, start=0):
     return at
 
 
+def first_departure(played, expected):
+    """The byte offset of the first frame in which `played` departs from `expected`, over the
+    shorter of the two, or None."""
+    return next((i for i in range(0, min(len(played), len(expected)), FRAME_BYTES)
+                 if played[i:i + FRAME_BYTES] != expected[i:i + FRAME_BYTES]), None)
+
+
 def assert_played_as_disc(played, expected, origin, missed):
     """`played` is `expected`, sample for sample. Where it departs (told in seconds from
     `origin`, in bytes of the disc), the test fails, or skips when PipeWire logged `missed` graph
@@ -169,8 +176,9 @@ def assert_played_as_disc(played, expected, origin, missed):
     (docs/desktops.md)."""
     if played == expected:
         return
-    wrong = next(i for i in range(0, len(played), FRAME_BYTES)
-                 if played[i:i + FRAME_BYTES] != expected[i:i + FRAME_BYTES])
+    wrong = first_departure(played, expected)
+    if wrong is None:  # one is the other cut short
+        wrong = min(len(played), len(expected))
     where = f"the recording departs from the disc at {(origin + wrong) / (RATE * FRAME_BYTES):.3f} s"
     import pytest  # only the tests' own helper needs it
     if missed:
