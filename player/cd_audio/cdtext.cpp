@@ -2,6 +2,7 @@
 #include "player/cd_audio/cdtext.h"
 
 #include <QByteArray>
+#include <QList>
 #include <QStringDecoder>
 
 namespace {
@@ -46,10 +47,18 @@ QString CdText::cleaned(const QString& text)
 {
     QString clean;
     clean.reserve(text.size());
-    for (const QChar c : text) {
-        const bool control = c.category() == QChar::Other_Control || c == QChar::LineSeparator ||
+    for (const char32_t c : text.toUcs4()) {
+        const QChar::Category category = QChar::category(c);
+        // Invisible format characters (bidirectional overrides, zero-width characters, byte-order
+        // marks, soft hyphens) could make a title show other than it reads: they are dropped.
+        if (category == QChar::Other_Format)
+            continue;
+        const bool control = category == QChar::Other_Control || c == QChar::LineSeparator ||
                              c == QChar::ParagraphSeparator;
-        clean.append(control ? QChar(u' ') : c);
+        if (control)
+            clean.append(QChar(u' '));
+        else
+            clean.append(QString::fromUcs4(&c, 1));
     }
     clean = clean.simplified();
     if (clean.size() > maxLength) {

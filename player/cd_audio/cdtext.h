@@ -7,7 +7,8 @@
 // The bytes come from outside: UTF-8 where they are valid UTF-8 (as libcdio gives them), with
 // a cue sheet's UTF-8 that libcdio took for ISO 8859-1 decoded once more, otherwise ISO 8859-1,
 // the classic CD-Text set.
-// Control characters (line breaks, terminal escapes) become spaces, runs of spaces one, and
+// Control characters (line breaks, terminal escapes) become spaces, runs of spaces one,
+// invisible format characters (bidirectional overrides, zero-width characters) are dropped, and
 // the field keeps at most a CD-Text block's 160 characters.
 class CdText
 {

@@ -3,6 +3,8 @@
 
 #include "player/cd_audio/cdtext.h"
 #include "player/cd_audio/cuedatalink.h"
+#include "player/cd_audio/cuefilelookup.h"
+#include "player/cd_audio/cuesheettext.h"
 
 #include <QDir>
 #include <QFile>
@@ -12,8 +14,6 @@
 #include <memory>
 
 namespace {
-constexpr qint64 maxSheetBytes = 4 * 1024 * 1024; // far beyond any real sheet
-
 struct CdDelete
 {
     void operator()(Cd* cd) const { cd_delete(cd); }
@@ -51,7 +51,7 @@ private:
     Get m_get = nullptr;
 };
 
-// libcue reads a FILE line's kind but keeps none of it; this reads the kind from the line itself.
+// libcue reads a FILE line's kind but keeps none of it; the sheet's text reader gives the word.
 std::optional<CueSheet::FileKind> kindOf(const QString& word)
 {
     const QString upper = word.toUpper();
@@ -66,39 +66,20 @@ std::optional<CueSheet::FileKind> kindOf(const QString& word)
     return std::nullopt;
 }
 
-std::optional<CueSheet::FileLine> fileLine(const QString& line)
+std::vector<CueSheet::FileLine> fileLinesOf(const CueSheetText& text)
 {
-    if (!line.startsWith(QLatin1String("FILE"), Qt::CaseInsensitive) || line.size() < 5 ||
-        !line.at(4).isSpace())
-        return std::nullopt;
-    const QString rest = line.mid(5).trimmed();
-    CueSheet::FileLine entry;
-    QString after;
-    if (rest.startsWith(QLatin1Char('"'))) {
-        const qsizetype close = rest.indexOf(QLatin1Char('"'), 1);
-        entry.name = close > 0 ? rest.mid(1, close - 1) : rest.mid(1);
-        after = close > 0 ? rest.mid(close + 1).trimmed() : QString();
-    } else {
-        const qsizetype space = rest.indexOf(QLatin1Char(' '));
-        entry.name = space > 0 ? rest.left(space) : rest;
-        after = space > 0 ? rest.mid(space + 1).trimmed() : QString();
-    }
-    entry.kind = kindOf(after.section(QLatin1Char(' '), -1));
-    return entry;
+    std::vector<CueSheet::FileLine> lines;
+    for (const CueSheetText::FileLine& line : text.fileLines())
+        lines.push_back({line.name, kindOf(line.kind)});
+    return lines;
 }
 } // namespace
 
 std::vector<CueSheet::FileLine> CueSheet::fileLines(const QString& path)
 {
-    std::vector<FileLine> lines;
-    QFile sheet(path);
-    if (!sheet.open(QIODevice::ReadOnly))
-        return lines;
-    for (const QByteArray& raw : sheet.read(maxSheetBytes).split('\n')) {
-        if (auto entry = fileLine(QString::fromUtf8(raw).trimmed()))
-            lines.push_back(*entry);
-    }
-    return lines;
+    QString error;
+    const std::optional<CueSheetText> text = CueSheetText::read(path, &error);
+    return text ? fileLinesOf(*text) : std::vector<FileLine>();
 }
 
 std::optional<CueSheet> CueSheet::read(const QString& path, QString* error)
@@ -107,18 +88,17 @@ std::optional<CueSheet> CueSheet::read(const QString& path, QString* error)
         *error = QStringLiteral("%1: %2").arg(path, why);
         return std::nullopt;
     };
+    const std::optional<CueSheetText> sheetText = CueSheetText::read(path, error);
+    if (!sheetText)
+        return std::nullopt;
     // libcue keeps 99 tracks and writes the hundredth over the last.
-    if (CueDataLink::trackEntriesOf(path) > CueDataLink::maxTracks)
+    if (sheetText->trackEntries() > CueDataLink::maxTracks)
         return fail(QStringLiteral("more than %1 tracks").arg(CueDataLink::maxTracks));
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return fail(file.errorString());
-    const QByteArray bytes = file.read(maxSheetBytes);
-    const std::unique_ptr<Cd, CdDelete> cd(cue_parse_string(bytes.constData()));
+    const std::unique_ptr<Cd, CdDelete> cd(cue_parse_string(sheetText->utf8().constData()));
     if (!cd || cd_get_ntrack(cd.get()) < 1)
         return fail(QStringLiteral("not a cue sheet with tracks"));
 
-    const std::vector<FileLine> lines = fileLines(path);
+    const std::vector<FileLine> lines = fileLinesOf(*sheetText);
     const QDir folder = QFileInfo(path).dir();
     const CueTextReader text;
     CueSheet sheet;
@@ -133,13 +113,15 @@ std::optional<CueSheet> CueSheet::read(const QString& path, QString* error)
         if (sheet.files.empty() || sheet.files.back().name != fileName) {
             File f;
             f.name = fileName;
-            // Relative to the sheet's own folder; "../" and absolute names are the user's own.
-            f.path = QFileInfo(fileName).isAbsolute() ? fileName : folder.filePath(fileName);
             auto line = std::find_if(lines.begin(), lines.end(),
                                      [&](const FileLine& l) { return l.name == fileName; });
             if (line == lines.end() || !line->kind)
                 return fail(QStringLiteral("cannot tell what kind of file %1 is").arg(fileName));
             f.kind = *line->kind;
+            QString ambiguity;
+            f.path = CueFileLookup::find(folder, fileName, f.kind == FileKind::Audio, &ambiguity);
+            if (f.path.isEmpty())
+                return fail(ambiguity);
             sheet.files.push_back(f);
         }
         Track track;

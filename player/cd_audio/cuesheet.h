@@ -7,8 +7,8 @@
 
 // A cue sheet as rippers write them, read with libcue: the files it names with their kinds, and
 // its tracks with their indexes, gaps, flags and CD-Text. Positions are in sectors (1/75 s)
-// counted from the start of the track's file. The sheet is outside input: file names are
-// resolved against the sheet's folder and nothing in it is trusted to be sane.
+// counted from the start of the track's file. The sheet is outside input: file names are looked
+// up in the sheet's folder as its writer meant them, and nothing in it is trusted to be sane.
 class CueSheet
 {
 public:
@@ -25,7 +25,7 @@ public:
     };
     struct File
     {
-        QString name; // as the sheet writes it
+        QString name; // as the sheet writes it, folders separated by '/'
         QString path; // resolved against the sheet's folder
         FileKind kind = FileKind::Binary;
     };
@@ -52,7 +52,7 @@ public:
     // The sheet at `path`; empty, with `error` set, when it cannot be read as a disc.
     static std::optional<CueSheet> read(const QString& path, QString* error);
 
-    // The FILE lines of the sheet at `path`, in order, with the kind each names; read without
-    // libcue, to choose a reader before parsing.
+    // The FILE lines of the sheet at `path`, in order, with the kind each names, to choose a
+    // reader before parsing; none when the sheet cannot be read.
     static std::vector<FileLine> fileLines(const QString& path);
 };

@@ -1,6 +1,6 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
-"""Cue sheets over FLAC, WAVE and big-endian files, as rippers write them, through the real
-program: clicked PLAY, NEXT and PREV, the readout read through the accessibility bus, the desktop's
+"""Cue sheets over FLAC, WAVE and big-endian files, as rippers write them (with their line ends,
+encodings and ways of naming files), through the real program: clicked PLAY, NEXT and PREV, the readout read through the accessibility bus, the desktop's
 media interface asked for the track, and what was heard recorded: every sample the disc's own."""
 
 import json
@@ -89,6 +89,8 @@ def test_ripped_disc_plays_its_own_samples_with_readout_and_desktop_in_step(bus,
             click(player, window, PREV)
             wait_until(lambda: desktop("xesam:trackNumber") == "2", timeout=5, what="track 2 on the desktop")
             assert desktop("xesam:title") == (tracks[1]["title"] or "Track 02")
+            assert desktop("xesam:artist") == (tracks[1]["performer"] or disc["performer"])
+            assert desktop("xesam:album") == disc["title"]
             assert int(desktop("mpris:length")) == (start[2] - start[1]) * 1_000_000 // 44100
             # On to the end of the disc, where the readout stands at the last track.
             wait_until(lambda: readout(frame)[0] == f"{len(tracks):02d}", timeout=15, what="the last track")
@@ -96,6 +98,8 @@ def test_ripped_disc_plays_its_own_samples_with_readout_and_desktop_in_step(bus,
                        what="the disc's last samples heard")
             heard = recorder.stop()
         assert readout(frame)[0] == f"{len(tracks):02d}"
+        # The sheet's reader found nothing in it to complain of.
+        assert "bad character" not in player.stderr() and "syntax error" not in player.stderr()
     found = stretches(heard, audio)
     assert found and None not in found, "a stretch of sound that is not the disc's audio"
     loss = 44100 * 30 // 1000  # what the monitor loses around a stream's start

@@ -1,0 +1,52 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <QByteArray>
+#include <QDir>
+#include <QString>
+#include <optional>
+#include <vector>
+
+// A cue sheet's text as its writer meant it, read once for every reader of the sheet. Rippers
+// write sheets in UTF-8 (with or without a byte-order mark), UTF-16 with its mark, or the
+// Windows code page 1252, with CRLF, CR or LF line ends and often no newline after the last
+// line. Here it becomes UTF-8 with LF line ends and a final newline, which libcue and libcdio
+// both read, with every FILE line written the one way both understand (the name quoted, `\`
+// between folders made `/`). What libcue does not keep of the sheet is read here from the same
+// text: the FILE lines in order with their kinds, and how many TRACK entries it holds.
+class CueSheetText
+{
+public:
+    struct FileLine
+    {
+        QString name; // as the sheet names it, folders separated by '/'; empty for FILE ""
+        QString kind; // the kind word as written (WAVE, BINARY, ...), empty if none
+    };
+
+    static constexpr qint64 maxBytes = 4 * 1024 * 1024; // far beyond any real sheet
+
+    // The sheet at `path`; empty, with `error` set, when it cannot be read or is no plain file
+    // (a FIFO would keep the reading waiting for ever).
+    static std::optional<CueSheetText> read(const QString& path, QString* error);
+    // The same from the sheet's bytes; CDTEXTFILE names are resolved against `folder`.
+    static CueSheetText fromBytes(const QByteArray& bytes, const QDir& folder);
+
+    // The sheet's text, decoded as described above.
+    static QString decoded(const QByteArray& bytes);
+
+    const QByteArray& utf8() const { return m_utf8; }
+    // Whether the sheet's bytes already were that text.
+    bool isAsWritten() const { return m_asWritten; }
+    const std::vector<FileLine>& fileLines() const { return m_files; }
+    // The CD-Text files the sheet names (CDTEXTFILE), as absolute paths.
+    const QStringList& cdTextFiles() const { return m_cdTextFiles; }
+    // Every word TRACK that a reader could take for a keyword, wherever it breaks long lines.
+    int trackEntries() const { return m_trackEntries; }
+
+private:
+    QByteArray m_utf8;
+    std::vector<FileLine> m_files;
+    QStringList m_cdTextFiles;
+    int m_trackEntries = 0;
+    bool m_asWritten = false;
+};
