@@ -24,7 +24,8 @@ QString CueDataLink::prepare(const QString& cuePath, QString* error)
     // Where a sheet names no file, libcdio reads the one named like the sheet.
     const QString expected = cue.dir().filePath(cue.completeBaseName() + QStringLiteral(".bin"));
     QString dataFile = expected;
-    if (!text->fileLines().empty() && !text->fileLines().front().name.isEmpty()) {
+    const bool namesFile = !text->fileLines().empty() && !text->fileLines().front().name.isEmpty();
+    if (namesFile) {
         QString ambiguity;
         dataFile =
             CueFileLookup::find(cue.dir(), text->fileLines().front().name, false, &ambiguity);
@@ -33,8 +34,9 @@ QString CueDataLink::prepare(const QString& cuePath, QString* error)
             return {};
         }
     }
-    // libcdio opens these with a blocking open: a FIFO would hold the program for ever.
-    if (const QString problem = ImageDataFile::problem(dataFile, true); !problem.isEmpty()) {
+    // libcdio opens these with a blocking open: a FIFO would hold the program for ever. Where
+    // the sheet names no file and none is there, libcdio says what it thinks of the sheet.
+    if (const QString problem = ImageDataFile::problem(dataFile, namesFile); !problem.isEmpty()) {
         *error = problem;
         return {};
     }

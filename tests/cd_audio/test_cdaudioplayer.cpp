@@ -143,6 +143,15 @@ private slots:
         QTest::newRow("bell") << QByteArray("bell\x07ring\x07") << QStringLiteral("bell ring");
         QTest::newRow("C1 control")
             << QByteArray("next\xc2\x85line") << QStringLiteral("next line");
+        QTest::newRow("Windows-1252")
+            << QByteArray("Wond\x92ring Aloud") << QStringLiteral("Wond\u2019ring Aloud");
+        QTest::newRow("right-to-left override")
+            << QByteArray("gnp\xe2\x80\xae.exe") << QStringLiteral("gnp.exe");
+        QTest::newRow("zero-width space, soft hyphen, byte-order mark")
+            << QByteArray("zero\xe2\x80\x8bwidth soft\xc2\xadhy\xef\xbb\xbfphen")
+            << QStringLiteral("zerowidth softhyphen");
+        QTest::newRow("bidirectional isolates")
+            << QByteArray("\xe2\x81\xa6isolated\xe2\x81\xa9") << QStringLiteral("isolated");
         QTest::newRow("overlong") << QByteArray(400, 'A') << QString(CdText::maxLength, u'A');
     }
 

@@ -170,6 +170,12 @@ private slots:
                       "                \"tracks\": [{\"position\": 1, \"title\": \"" +
                       QByteArray(200, 'y') + "\"}]}]}]")
             << "A ]0;x B|||1:" + QString(160, u'y') + "/";
+        QTest::newRow("invisible format characters")
+            << answer("[{\"id\": \"r\", \"title\": \"gnp\\u202e.exe\\u200b\", \"media\": "
+                      "[{\"discs\": [{\"id\": \"ID\"}],\n"
+                      "                \"tracks\": [{\"position\": 1, \"title\": "
+                      "\"\\u2066soft\\u00adly\\u2069\\ufeff\"}]}]}]")
+            << "gnp.exe|||1:softly/";
         QTest::newRow("no medium with the ID")
             << answer("[{\"id\": \"r\", \"title\": \"Album\", \"media\": [{\"discs\": [{\"id\": "
                       "\"OTHER\"}]}]}]")

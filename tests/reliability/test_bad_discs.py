@@ -6,10 +6,11 @@ harm and whose Quit ends with 0. Never a crash, never a hang."""
 import json
 import os
 import re
+import subprocess
 
 import pytest
 
-from harness import Player, find_windows
+from harness import Player, find_windows, wait_until
 from reliability import (BAD_DISCS, NEXT, PAWS, PLAY, PLAYER_TITLE, PREV, START_TIMEOUT, STOP,
                          click, error_boxes, quit, responds, started)
 
@@ -71,3 +72,46 @@ def test_missing_data_file_is_named_in_the_box(tmp_path):
             assert ("not-here.bin" if "other" in case else "missing-data.bin") in player.stderr()
             player.key(window, "Return")
             assert player.wait(timeout=START_TIMEOUT) == 1
+
+
+@pytest.mark.parametrize("case, named", [
+    ("no-file-fifo.cue", ["no-file-fifo.bin: Not a regular file"]),
+    ("empty-file-fifo.cue", ["empty-file-fifo.bin: Not a regular file"]),
+    ("cdtext-fifo.cue", ["cdtext-fifo.cdt: Not a regular file"]),
+    ("ambiguous-case.cue", ['FILE "Ambiguous.bin" could be any of', "AMBIGUOUS.BIN", "ambiguous.bin"]),
+])
+def test_sheet_naming_what_cannot_be_read_is_refused_with_the_name(case, named, tmp_path):
+    """libcdio opens the files a sheet names, or that it derives, with a blocking open: a FIFO
+    there is named in the box, never waited on; so is a name that could mean two files."""
+    with Player(BAD_DISCS / case, cwd=tmp_path) as player:
+        kind, window = started(player)
+        assert kind == "box"
+        for words in named:
+            assert words in player.stderr()
+        player.key(window, "Return")
+        assert player.wait(timeout=START_TIMEOUT) == 1
+
+
+@pytest.fixture
+def session_bus():
+    """A private session bus, where the desktop's media controls meet the player."""
+    bus = subprocess.Popen(["dbus-daemon", "--session", "--nofork", "--print-address=1"], stdout=subprocess.PIPE,
+                           stderr=subprocess.DEVNULL, text=True)
+    yield {"DBUS_SESSION_BUS_ADDRESS": bus.stdout.readline().strip()}
+    bus.terminate()
+    bus.wait()
+
+
+def test_sheet_in_no_known_encoding_plays_with_what_cannot_be_read_marked(tmp_path, session_bus):
+    def album():
+        out = subprocess.run(["playerctl", "-p", "brolt_player", "metadata", "xesam:album"], capture_output=True,
+                             text=True, timeout=10, env={**os.environ, **session_bus})
+        return out.stdout.strip()
+
+    with Player(BAD_DISCS / "undecodable.cue", cwd=tmp_path, env=session_bus) as player:
+        kind, window = started(player)
+        assert kind == "player"
+        # Windows-1252 where it defines a byte, the replacement character where it does not.
+        wait_until(album, timeout=10, what="the album on the desktop")
+        assert album() == "Not\u00c3 UTF-8 \ufffd\ufffd\ufffd\ufffd\ufffd nor 1252"
+        assert quit(player, window) == 0
