@@ -66,6 +66,11 @@ const QStringList& CueFileLookup::audioExtensions()
 
 QString CueFileLookup::find(const QDir& folder, const QString& name, bool audio, QString* error)
 {
+    // A name with a drive letter is where the file was on the ripper's Windows computer; the
+    // file is now beside the sheet.
+    if (name.size() > 2 && name.at(0).isLetter() && name.at(1) == QLatin1Char(':') &&
+        name.at(2) == QLatin1Char('/'))
+        return find(folder, name.section(QLatin1Char('/'), -1), audio, error);
     const bool absolute = QDir::isAbsolutePath(name);
     const QString written = absolute ? name : folder.filePath(name);
     QStringList components = name.split(QLatin1Char('/'), Qt::SkipEmptyParts);

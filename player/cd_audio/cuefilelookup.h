@@ -9,8 +9,9 @@
 // names then differ in case from the files, and the sheet may name the WAVE file a rip was made
 // as although the rip has since been compressed to FLAC beside it. A name is looked up as
 // written, then without regard to case (and to how its accents are composed), then, for audio,
-// as the same name with another extension of audio the decoder reads. Names are the user's own:
-// absolute ones and "../" are followed as they are.
+// as the same name with another extension of audio the decoder reads. A name with a Windows
+// drive letter is looked up beside the sheet. Names are the user's own: absolute ones and "../"
+// are followed as they are.
 class CueFileLookup
 {
 public:

@@ -144,12 +144,14 @@ CueSheetText CueSheetText::fromBytes(const QByteArray& bytes, const QDir& folder
             if (name.isEmpty() || name.contains(QLatin1Char('"')))
                 continue;
             QString error;
-            QString path = CueFileLookup::find(folder, name, false, &error);
-            if (path.isEmpty())
-                path = folder.filePath(name);
-            path = QFileInfo(path).absoluteFilePath();
-            sheet.m_cdTextFiles.append(path);
-            line = QStringLiteral("CDTEXTFILE %1").arg(quoted(path));
+            const QString path = CueFileLookup::find(folder, name, false, &error);
+            // libcdio refuses a whole sheet over a CD-Text file that was not copied with it.
+            if (path.isEmpty() || !QFileInfo::exists(path)) {
+                line.clear();
+                continue;
+            }
+            sheet.m_cdTextFiles.append(QFileInfo(path).absoluteFilePath());
+            line = QStringLiteral("CDTEXTFILE %1").arg(quoted(sheet.m_cdTextFiles.back()));
         }
     }
     sheet.m_utf8 = (lines.join(QLatin1Char('\n')) + QLatin1Char('\n')).toUtf8();
