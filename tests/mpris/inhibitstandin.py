@@ -6,11 +6,14 @@ service KDE and Xfce provide, and (where the real portal is not used) the deskto
 inhibit interface. Like the real services, each drops the inhibitions of a caller whose
 connection closes.
 
-Log lines: `inhibit SERVICE ID FLAGS SENDER REASON`, `release SERVICE ID call|vanished`.
+Log lines: `inhibit SERVICE ID FLAGS SENDER REASON` (FLAGS `-` for a service that takes none),
+`release SERVICE ID call|vanished`. The power-management stand-in answers after
+BROLT_INHIBIT_DELAY_MS (0 unless set).
 
     inhibitstandin.py LOG session-manager|screen-saver|power-management|portal...
 """
 
+import os
 import sys
 
 import dbus
@@ -29,7 +32,7 @@ def inhibited(service, sender, flags, reason):
     cookie = next_id[0]
     next_id[0] += 1
     held[cookie] = (service, sender)
-    log.write(f"inhibit {service} {cookie} {int(flags)} {sender} {reason}\n")
+    log.write(f"inhibit {service} {cookie} {flags} {sender} {reason}\n")
     return cookie
 
 
@@ -56,7 +59,7 @@ class SessionManager(dbus.service.Object):
     @dbus.service.method("org.gnome.SessionManager", in_signature="susu", out_signature="u",
                          sender_keyword="sender")
     def Inhibit(self, app_id, toplevel_xid, reason, flags, sender=None):
-        return dbus.UInt32(inhibited("session-manager", sender, flags, reason))
+        return dbus.UInt32(inhibited("session-manager", sender, int(flags), reason))
 
     @dbus.service.method("org.gnome.SessionManager", in_signature="u", out_signature="")
     def Uninhibit(self, cookie):
@@ -77,11 +80,14 @@ class ScreenSaver(dbus.service.Object):
 
 
 class PowerManagement(dbus.service.Object):
+    # It answers after BROLT_INHIBIT_DELAY_MS, so that a caller may change its mind meanwhile.
     @dbus.service.method("org.freedesktop.PowerManagement.Inhibit", in_signature="ss", out_signature="u",
-                         sender_keyword="sender")
-    def Inhibit(self, application, reason, sender=None):
-        # The service inhibits suspend only, as the flag for it says.
-        return dbus.UInt32(inhibited("power-management", sender, 4, reason))
+                         sender_keyword="sender", async_callbacks=("reply", "error"))
+    def Inhibit(self, application, reason, sender=None, reply=None, error=None):
+        def answer():
+            # The service has no flags: it inhibits suspend only.
+            reply(dbus.UInt32(inhibited("power-management", sender, "-", reason)))
+        GLib.timeout_add(int(os.environ.get("BROLT_INHIBIT_DELAY_MS", "0")), answer)
 
     @dbus.service.method("org.freedesktop.PowerManagement.Inhibit", in_signature="u", out_signature="")
     def UnInhibit(self, cookie):
@@ -105,7 +111,7 @@ class Portal(dbus.service.Object):
     @dbus.service.method("org.freedesktop.portal.Inhibit", in_signature="sua{sv}", out_signature="o",
                          sender_keyword="sender")
     def Inhibit(self, window, flags, options, sender=None):
-        cookie = inhibited("portal", sender, flags, options.get("reason", ""))
+        cookie = inhibited("portal", sender, int(flags), options.get("reason", ""))
         token = options.get("handle_token", f"t{cookie}")
         path = f"/org/freedesktop/portal/desktop/request/{sender[1:].replace('.', '_')}/{token}"
         Request(path, cookie)
