@@ -39,6 +39,9 @@ QDBusMessage inhibitCall(int service)
                                               QStringLiteral("org.freedesktop.portal.Inhibit"),
                                               QStringLiteral("Inhibit"));
         call << QString() << suspendFlag << QVariantMap{{QStringLiteral("reason"), reason()}};
+        // Asked only where the desktop runs it: on one that does not, a portal started here may
+        // pass the request to a back-end that cannot hold off suspend, and still answer.
+        call.setAutoStartService(false);
         break;
     case PowerManagement:
         call = QDBusMessage::createMethodCall(

@@ -47,8 +47,10 @@ PLAYER_NAME = "org.mpris.MediaPlayer2.brolt_player"
 
 class Desktop:
     """A session bus with only the desktop services named: "portal" (the real portal over GNOME's
-    session manager and screen saver), "session-manager" (GNOME's, with no portal), and
-    "power-management" (KDE's and Xfce's, with no portal), which answers after `delay_ms`."""
+    session manager and screen saver), "session-manager" (GNOME's, with no portal),
+    "power-management" (KDE's and Xfce's, with no portal), which answers after `delay_ms`,
+    "idle portal" (the power-management service, and a portal the bus could start but no one
+    has), or "none"."""
 
     def __init__(self, folder, kind, delay_ms=0):
         self.kind = kind
@@ -57,7 +59,7 @@ class Desktop:
         config = Path(folder) / "bus.conf"
         config.write_text(BUS_CONFIG.format(services=services))
         env = dict(os.environ)
-        if kind == "portal":
+        if kind in ("portal", "idle portal"):
             for name, program in PORTAL.items():
                 (services / f"{name}.service").write_text(f"[D-BUS Service]\nName={name}\nExec={program}\n")
             # The portal takes the back-end the desktop's name calls for.
@@ -69,7 +71,8 @@ class Desktop:
         self.log = Path(folder) / "services.log"
         self.log.touch()
         self.standin = None
-        standins = {"portal": ["session-manager", "screen-saver"], "none": []}.get(kind, [kind])
+        standins = {"portal": ["session-manager", "screen-saver"], "idle portal": ["power-management"],
+                    "none": []}.get(kind, [kind])
         if standins:
             self.standin = subprocess.Popen([sys.executable, str(STANDIN), str(self.log), *standins],
                                             env={**env, **self.env, "BROLT_INHIBIT_DELAY_MS": str(delay_ms)})
@@ -87,6 +90,11 @@ class Desktop:
     def owner(self, name):
         return self.send("org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus.GetNameOwner",
                          f"string:{name}").split('"')[1]
+
+    def has_owner(self, name):
+        out = self.send("org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus.NameHasOwner",
+                        f"string:{name}")
+        return out.split()[-1] == "true"
 
     def status(self):
         out = self.send(PLAYER_NAME, "/org/mpris/MediaPlayer2",
@@ -268,6 +276,19 @@ def test_a_change_while_the_service_has_not_answered_yet(desktop, clicks, held_a
         pause(1.5)
         assert len(desktop.inhibitions()) == 1
         assert bool(desktop.held()) == held_at_the_end
+
+
+# A portal not running is not started: on a desktop that does not run one, the portal would hand
+# the request to whatever back-end it finds, one that may not hold off suspend and still answer.
+@pytest.mark.parametrize("desktop", ["idle portal"], indirect=True)
+def test_a_portal_no_one_runs_is_left_alone(desktop):
+    with program(desktop) as running:
+        running.click(PLAY)
+        service, _, _, _ = running.held_within_grace()
+        assert service == "power-management"
+        assert not desktop.has_owner("org.freedesktop.portal.Desktop")
+        running.click(STOP)
+        running.released_within_grace("STOP")
 
 
 @pytest.mark.parametrize("desktop", ["none"], indirect=True)
