@@ -15,8 +15,8 @@ class QDBusPendingCallWatcher;
 // stopped, at the end of the disc, with the disc out and once the program ends, it may suspend
 // again. The screen may still blank and lock. It asks the desktop portal first, where the
 // desktop runs one, then the power-management service of KDE and Xfce, then GNOME's session
-// manager; where none answers, play goes on without. Every call is asynchronous but the release at exit, which is waited for
-// briefly so that it reaches the service before the program ends.
+// manager; where none answers, play goes on without. Every call is asynchronous but the release at
+// exit, which is waited for briefly so that it reaches the service before the program ends.
 class SuspendInhibitor : public QObject
 {
     Q_OBJECT
