@@ -4,6 +4,7 @@
 #include "base/handlererror.h"
 #include "mpris/mprisplayeradaptor.h"
 #include "mpris/mprisrootadaptor.h"
+#include "mpris/suspendinhibitor.h"
 #include "mpris/trackmetadata.h"
 #include "musicbrainz/musicbrainzlookup.h"
 #include "player/cd_audio/cdaudioplayer.h"
@@ -61,6 +62,7 @@ void MprisService::join()
     m_connection = QDBusConnection::sessionBus();
     if (!m_connection.isConnected())
         return;
+    new SuspendInhibitor(m_connection, m_window->MediaPlayer1, this);
     m_root = new MprisRootAdaptor(this);
     m_player = new MprisPlayerAdaptor(this);
     if (!m_connection.registerObject(objectPath, this, QDBusConnection::ExportAdaptors))

@@ -1,0 +1,44 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include "player/cd_audio/cdaudioplayer.h"
+
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusPendingCall>
+#include <QObject>
+#include <optional>
+
+class QDBusPendingCallWatcher;
+
+// Keeps the computer from suspending by itself while the device plays, and only then: paused,
+// stopped, at the end of the disc, with the disc out and once the program ends, it may suspend
+// again. The screen may still blank and lock. It asks the desktop portal first, where the
+// desktop runs one, then the power-management service of KDE and Xfce, then GNOME's session
+// manager; where none answers, play goes on without. Every call is asynchronous but the release at
+// exit, which is waited for briefly so that it reaches the service before the program ends.
+class SuspendInhibitor : public QObject
+{
+    Q_OBJECT
+
+public:
+    SuspendInhibitor(const QDBusConnection& connection, const CdAudioPlayer* device,
+                     QObject* parent);
+    ~SuspendInhibitor() override;
+
+    SuspendInhibitor(const SuspendInhibitor&) = delete;
+    SuspendInhibitor& operator=(const SuspendInhibitor&) = delete;
+
+private:
+    void follow(CdAudioPlayer::Mode mode);
+    void ask(int service);
+    void answered(QDBusPendingCallWatcher* call);
+    void release();
+
+    QDBusConnection m_connection;
+    bool m_wanted = false;
+    int m_service = 0; // the service asked first: the one that answered last time
+    QDBusPendingCallWatcher* m_asking = nullptr;
+    std::optional<QDBusMessage> m_release;       // the call that ends the inhibition held
+    std::optional<QDBusPendingCall> m_releasing; // the last release sent
+};
