@@ -2,6 +2,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <mutex>
 
 class QObject;
@@ -11,8 +12,8 @@ class QObject;
 // after that is dropped. A post under way holds the poster's lock, so closing waits for it; a call
 // posted but not yet run goes with the object's other queued events.
 //
-// Shared by the threads that post, so that it outlives any of them.
-class UiThreadPoster
+// Shared by the threads that post, so that it outlives any of them; made with std::make_shared.
+class UiThreadPoster : public std::enable_shared_from_this<UiThreadPoster>
 {
 public:
     explicit UiThreadPoster(QObject* receiver);
