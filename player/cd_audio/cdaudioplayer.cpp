@@ -60,7 +60,7 @@ CdAudioPlayer::CdAudioPlayer(QObject* parent) : CdAudioPlayer(std::make_unique<A
 
 CdAudioPlayer::CdAudioPlayer(std::unique_ptr<CdDrive> drive, QObject* parent)
     : QObject(parent), m_drive(std::move(drive)), m_clock(std::make_unique<PlaybackClock>()),
-      m_poster(std::make_shared<UiThreadPoster>(this)), m_reconnectTimer(new QTimer(this)),
+      m_poster(new UiThreadPoster(this)), m_reconnectTimer(new QTimer(this)),
       m_silentEndTimer(new QTimer(this)), m_mediaTimer(new QTimer(this)),
       m_trackTimer(new QTimer(this))
 {
@@ -87,7 +87,6 @@ CdAudioPlayer::~CdAudioPlayer()
 {
     // Going with its window, the device has no one left to tell.
     blockSignals(true);
-    m_poster->close();
     Close();
 }
 
@@ -109,9 +108,10 @@ void CdAudioPlayer::Open()
     m_ring = std::make_shared<AudioRingBuffer>(size_t(readAheadBytes), size_t(burstBytes));
     // The engine's threads only post to the UI thread, each event with the run it belongs to;
     // that run may be over by then, and the event is dropped.
-    const auto post = [this, poster = m_poster](void (CdAudioPlayer::*handler)()) {
-        return [this, poster, handler](uint64_t generation) {
-            poster->post([this, handler, generation] {
+    const UiThreadPoster::Post toThisThread = m_poster->post();
+    const auto post = [this, toThisThread](void (CdAudioPlayer::*handler)()) {
+        return [this, toThisThread, handler](uint64_t generation) {
+            toThisThread([this, handler, generation] {
                 if (generation == m_generation)
                     (this->*handler)();
             });
@@ -123,7 +123,7 @@ void CdAudioPlayer::Open()
     events.connected = post(&CdAudioPlayer::outputConnected);
     m_output = std::make_unique<PulseOutput>(*m_ring, std::move(events));
     // A disc put in is read off this thread; once it has been, the device looks again at once.
-    m_drive->setDiscReady([this, poster = m_poster] { poster->post([this] { pollMedia(); }); });
+    m_drive->setDiscReady([this, toThisThread] { toThisThread([this] { pollMedia(); }); });
     m_reader = std::make_unique<DiscReader>(m_drive, m_ring, m_output->dataArrivedCall());
     m_open = true;
     takeDisc();

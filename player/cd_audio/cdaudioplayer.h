@@ -141,8 +141,9 @@ private:
     std::shared_ptr<AudioRingBuffer> m_ring;
     std::unique_ptr<PlaybackClock> m_clock;
     std::unique_ptr<PulseOutput> m_output;
-    // The engine's threads post to this object through it (see runDrained).
-    std::shared_ptr<UiThreadPoster> m_poster;
+    // The engine's threads post to this object through it; what comes after this object is gone
+    // is dropped.
+    UiThreadPoster* m_poster = nullptr;
     // After a Close, the stopped reader, until the next Open or the device's end joins its thread.
     std::unique_ptr<DiscReader> m_reader;
     std::shared_future<void> m_readerDone; // the last reader is done with the drive

@@ -1,30 +1,42 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "player/cd_audio/uithreadposter.h"
 
-#include <QObject>
-
-UiThreadPoster::UiThreadPoster(QObject* receiver) : m_receiver(receiver) {}
-
-void UiThreadPoster::post(std::function<void()> call)
+UiThreadPoster::UiThreadPoster(QObject* parent)
+    : QObject(parent), m_queue(std::make_shared<Queue>())
 {
-    std::lock_guard lock(m_mutex);
-    if (!m_receiver)
-        return;
-    QMetaObject::invokeMethod(
-        m_receiver,
-        [poster = shared_from_this(), call = std::move(call)] {
-            // Runs only once the post that made it is over: the call is then this thread's alone,
-            // and goes here, not on the thread that posted it.
-            {
-                const std::lock_guard lock(poster->m_mutex);
-            }
-            call();
-        },
-        Qt::QueuedConnection);
+    m_queue->receiver = this;
 }
 
-void UiThreadPoster::close()
+UiThreadPoster::~UiThreadPoster()
 {
-    std::lock_guard lock(m_mutex);
-    m_receiver = nullptr;
+    std::vector<std::function<void()>> dropped;
+    {
+        const std::lock_guard lock(m_queue->mutex);
+        m_queue->receiver = nullptr;
+        dropped.swap(m_queue->calls);
+    }
+}
+
+UiThreadPoster::Post UiThreadPoster::post() const
+{
+    return [queue = m_queue](std::function<void()> call) {
+        const std::lock_guard lock(queue->mutex);
+        if (!queue->receiver)
+            return;
+        queue->calls.push_back(std::move(call));
+        // One wake-up for the calls that gather before it is served; it carries nothing itself.
+        if (queue->calls.size() == 1)
+            QMetaObject::invokeMethod(queue->receiver, "runPosted", Qt::QueuedConnection);
+    };
+}
+
+void UiThreadPoster::runPosted()
+{
+    std::vector<std::function<void()>> calls;
+    {
+        const std::lock_guard lock(m_queue->mutex);
+        calls.swap(m_queue->calls);
+    }
+    for (const std::function<void()>& call : calls)
+        call();
 }

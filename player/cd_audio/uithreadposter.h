@@ -1,29 +1,39 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include <QObject>
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <vector>
 
-class QObject;
-
-// Hands calls from the engine's threads to one object of the user-interface thread, to run there,
-// safe against that object's end: the object closes the poster before it goes, and what is posted
-// after that is dropped. A post under way holds the poster's lock, so closing waits for it; a call
-// posted but not yet run goes with the object's other queued events.
-//
-// Shared by the threads that post, so that it outlives any of them; made with std::make_shared.
-class UiThreadPoster : public std::enable_shared_from_this<UiThreadPoster>
+// Hands calls from the engine's threads to the user-interface thread, to run there while this
+// object lives: a child of the object the calls are for, it goes with it, and a call posted after
+// that is dropped. The threads post through post(), which shares the queue of calls (not this
+// object), so that it outlives any of them; this object's end shuts the queue under its lock, so a
+// post under way is over first. Calls cross over in that queue, under that lock, and each runs and
+// goes on this thread.
+class UiThreadPoster : public QObject
 {
-public:
-    explicit UiThreadPoster(QObject* receiver);
-    UiThreadPoster(const UiThreadPoster&) = delete;
-    UiThreadPoster& operator=(const UiThreadPoster&) = delete;
+    Q_OBJECT
 
-    void post(std::function<void()> call); // from any thread
-    void close();                          // on the receiver's thread, before it is destroyed
+public:
+    using Post = std::function<void(std::function<void()> call)>;
+
+    explicit UiThreadPoster(QObject* parent);
+    ~UiThreadPoster() override;
+
+    Post post() const; // callable from any thread, also after this object has gone
 
 private:
-    std::mutex m_mutex;
-    QObject* m_receiver; // null once closed
+    struct Queue
+    {
+        std::mutex mutex;
+        UiThreadPoster* receiver = nullptr; // null once shut
+        std::vector<std::function<void()>> calls;
+    };
+
+    Q_INVOKABLE void runPosted();
+
+    std::shared_ptr<Queue> m_queue;
 };
