@@ -10,8 +10,8 @@
 #include "player/cd_audio/playplan.h"
 #include "player/cd_audio/pulseoutput.h"
 #include "player/cd_audio/tmsf.h"
+#include "player/cd_audio/uithreadposter.h"
 
-#include <QPointer>
 #include <QTimer>
 #include <algorithm>
 #include <cstdio>
@@ -60,8 +60,9 @@ CdAudioPlayer::CdAudioPlayer(QObject* parent) : CdAudioPlayer(std::make_unique<A
 
 CdAudioPlayer::CdAudioPlayer(std::unique_ptr<CdDrive> drive, QObject* parent)
     : QObject(parent), m_drive(std::move(drive)), m_clock(std::make_unique<PlaybackClock>()),
-      m_reconnectTimer(new QTimer(this)), m_silentEndTimer(new QTimer(this)),
-      m_mediaTimer(new QTimer(this)), m_trackTimer(new QTimer(this))
+      m_poster(new UiThreadPoster(this)), m_reconnectTimer(new QTimer(this)),
+      m_silentEndTimer(new QTimer(this)), m_mediaTimer(new QTimer(this)),
+      m_trackTimer(new QTimer(this))
 {
     m_reconnectTimer->setInterval(reconnectMs);
     connect(m_reconnectTimer, &QTimer::timeout, this, [this] {
@@ -100,22 +101,20 @@ void CdAudioPlayer::Open()
         return;
     if (m_readerDone.valid())
         m_readerDone.wait(); // a read left running by the last Close has closed the drive
+    m_reader.reset();
     const QString error = m_drive->open(m_deviceName);
     if (!error.isEmpty())
         throw EMCIDeviceError(error);
     m_ring = std::make_shared<AudioRingBuffer>(size_t(readAheadBytes), size_t(burstBytes));
     // The engine's threads only post to the UI thread, each event with the run it belongs to;
     // that run may be over by then, and the event is dropped.
-    QPointer<CdAudioPlayer> self(this);
-    const auto post = [self](void (CdAudioPlayer::*handler)()) {
-        return [self, handler](uint64_t generation) {
-            QMetaObject::invokeMethod(
-                self,
-                [self, handler, generation] {
-                    if (self && generation == self->m_generation)
-                        (self.data()->*handler)();
-                },
-                Qt::QueuedConnection);
+    const UiThreadPoster::Post toThisThread = m_poster->post();
+    const auto post = [this, toThisThread](void (CdAudioPlayer::*handler)()) {
+        return [this, toThisThread, handler](uint64_t generation) {
+            toThisThread([this, handler, generation] {
+                if (generation == m_generation)
+                    (this->*handler)();
+            });
         };
     };
     PulseOutput::Events events;
@@ -124,17 +123,8 @@ void CdAudioPlayer::Open()
     events.connected = post(&CdAudioPlayer::outputConnected);
     m_output = std::make_unique<PulseOutput>(*m_ring, std::move(events));
     // A disc put in is read off this thread; once it has been, the device looks again at once.
-    m_drive->setDiscReady([self] {
-        QMetaObject::invokeMethod(
-            self,
-            [self] {
-                if (self)
-                    self->pollMedia();
-            },
-            Qt::QueuedConnection);
-    });
-    m_reader = std::make_unique<DiscReader>(m_drive, m_ring,
-                                            [output = m_output.get()] { output->dataArrived(); });
+    m_drive->setDiscReady([this, toThisThread] { toThisThread([this] { pollMedia(); }); });
+    m_reader = std::make_unique<DiscReader>(m_drive, m_ring, m_output->dataArrivedCall());
     m_open = true;
     takeDisc();
     m_announcedTrack = Tmsf::fromValue(Position()).track;
@@ -152,7 +142,6 @@ void CdAudioPlayer::Close()
     releaseRun();
     // The window does not wait for a slow read: the reader closes the drive once it is done.
     m_readerDone = m_reader->stop(readerStopBound, [drive = m_drive] { drive->close(); });
-    m_reader.reset();
     m_output.reset();
     m_ring.reset();
     m_open = false;

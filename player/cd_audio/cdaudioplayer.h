@@ -16,6 +16,7 @@ class DiscReader;
 class PlaybackClock;
 class PulseOutput;
 class QTimer;
+class UiThreadPoster;
 
 // The player window's media player component: the CD audio device as the rest of the program
 // sees it. It plays the disc digitally (read from the drive or image, sent to the sound server),
@@ -140,6 +141,10 @@ private:
     std::shared_ptr<AudioRingBuffer> m_ring;
     std::unique_ptr<PlaybackClock> m_clock;
     std::unique_ptr<PulseOutput> m_output;
+    // The engine's threads post to this object through it; what comes after this object is gone
+    // is dropped.
+    UiThreadPoster* m_poster = nullptr;
+    // After a Close, the stopped reader, until the next Open or the device's end joins its thread.
     std::unique_ptr<DiscReader> m_reader;
     std::shared_future<void> m_readerDone; // the last reader is done with the drive
     QTimer* m_reconnectTimer = nullptr;

@@ -10,7 +10,6 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
-#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -29,6 +28,12 @@ CdioDrive::CdioDrive()
 CdioDrive::~CdioDrive()
 {
     close();
+    const auto deadline = std::chrono::steady_clock::now() + OwnedThread::endBound;
+    for (OwnedThread& thread : m_openingThreads) {
+        const auto left = deadline - std::chrono::steady_clock::now();
+        thread.join(std::max(std::chrono::milliseconds(0),
+                             std::chrono::duration_cast<std::chrono::milliseconds>(left)));
+    }
 }
 
 QString CdioDrive::open(const QString& deviceName)
@@ -104,15 +109,17 @@ void CdioDrive::startOpening()
 {
     // libcdio keeps the table it read first; a fresh handle reads the new disc.
     m_opening = std::make_shared<Opening>();
-    std::thread([opening = m_opening, path = QFile::encodeName(m_openPath), ready = m_discReady] {
-        auto disc = std::make_unique<CdioDisc>(path, false);
-        {
-            std::lock_guard lock(opening->mutex);
-            opening->disc = std::move(disc);
-        }
-        if (ready)
-            ready();
-    }).detach();
+    m_openingThreads.remove_if([](const OwnedThread& thread) { return thread.hasEnded(); });
+    m_openingThreads.emplace_back(
+        [opening = m_opening, path = QFile::encodeName(m_openPath), ready = m_discReady] {
+            auto disc = std::make_unique<CdioDisc>(path, false);
+            {
+                std::lock_guard lock(opening->mutex);
+                opening->disc = std::move(disc);
+            }
+            if (ready)
+                ready();
+        });
 }
 
 bool CdioDrive::checkMediaChanged()

@@ -4,9 +4,11 @@
 #include "player/cd_audio/cddrive.h"
 #include "player/cd_audio/cdiodisc.h"
 #include "player/cd_audio/cuedatalink.h"
+#include "player/cd_audio/ownedthread.h"
 #include "player/cd_audio/tocdatapaths.h"
 
 #include <functional>
+#include <list>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -16,7 +18,9 @@
 // through paranoia (plain sector reads where paranoia cannot run); an image's with plain reads.
 //
 // A disc put in is opened on a thread of its own, as that waits for the drive to spin up: the
-// look that finds the change starts it, and a later look takes the disc it opened.
+// look that finds the change starts it, and a later look takes the disc it opened. The drive owns
+// these threads and joins them when it goes (within OwnedThread's bound); one that a close left
+// behind still opens its disc meanwhile, for no one.
 class CdioDrive : public CdDrive
 {
 public:
@@ -57,6 +61,7 @@ private:
     TocDataPaths m_tocPaths;
     std::unique_ptr<CdioDisc> m_disc;
     std::shared_ptr<Opening> m_opening;
+    std::list<OwnedThread> m_openingThreads; // the one of m_opening, and any a close left behind
     std::function<void()> m_discReady;
     DiscToc m_toc;
     Status m_status = Status::NoDisc;

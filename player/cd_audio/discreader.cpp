@@ -8,7 +8,6 @@
 #include "player/cd_audio/joinalignment.h"
 
 #include <algorithm>
-#include <thread>
 #include <vector>
 
 namespace {
@@ -41,7 +40,7 @@ DiscReader::DiscReader(std::shared_ptr<CdDrive> drive, std::shared_ptr<AudioRing
         }
         return state->ring->generation() != state->reading.load();
     });
-    std::thread([state = m_state] { run(state); }).detach();
+    m_thread = OwnedThread([state = m_state] { run(state); });
 }
 
 DiscReader::~DiscReader()

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "player/cd_audio/ownedthread.h"
 #include "player/cd_audio/playplan.h"
 
 #include <atomic>
@@ -25,8 +26,9 @@ class CdDrive;
 // first song, read when the disc is found (or by the first run that plays them). A run that
 // starts there plays them from memory while the drive spins up and reads on behind them.
 //
-// The thread shares the drive and the ring, so that it can be let go while a read of the drive
-// is still under way: it then ends by itself once that read returns.
+// The thread shares the drive, the ring and all it calls, so that it can be let go while a read
+// of the drive is still under way: it then ends by itself once that read returns. This object
+// owns it and joins it when it goes (within OwnedThread's bound).
 class DiscReader
 {
 public:
@@ -36,7 +38,9 @@ public:
     // whose consumer was waiting for it.
     DiscReader(std::shared_ptr<CdDrive> drive, std::shared_ptr<AudioRingBuffer> ring,
                std::function<void()> dataArrived);
-    ~DiscReader(); // stop(), with a short bound and nothing to do afterwards
+    // stop(), with a short bound and nothing to do afterwards, unless it was stopped; then joins
+    // the thread, within OwnedThread's bound.
+    ~DiscReader();
     DiscReader(const DiscReader&) = delete;
     DiscReader& operator=(const DiscReader&) = delete;
 
@@ -123,4 +127,5 @@ private:
     std::shared_ptr<State> m_state;
     std::shared_future<void> m_done;
     bool m_stopped = false;
+    OwnedThread m_thread;
 };

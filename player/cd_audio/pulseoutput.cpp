@@ -48,6 +48,13 @@ int64_t framesOf(pa_usec_t usec)
     return int64_t(usec * framesPerSecond / PA_USEC_PER_SEC);
 }
 
+void wakeUp(int eventFd)
+{
+    const uint64_t one = 1;
+    while (eventFd >= 0 && ::write(eventFd, &one, sizeof one) < 0 && errno == EINTR) {
+    }
+}
+
 class MainloopLock
 {
 public:
@@ -103,8 +110,8 @@ void PulseOutput::StreamDeleter::operator()(pa_stream* stream) const
 PulseOutput::PulseOutput(AudioRingBuffer& ring, Events events)
     : m_ring(ring), m_events(std::move(events))
 {
-    m_wake.fd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
-    if (m_wake.fd < 0) {
+    m_wake->fd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+    if (m_wake->fd < 0) {
         qCWarning(lcCdio, "Sound output: no wake-up for the sound thread: %s", strerror(errno));
         return;
     }
@@ -116,7 +123,7 @@ PulseOutput::PulseOutput(AudioRingBuffer& ring, Events events)
     pa_threaded_mainloop_set_name(m_loop.get(), "brolt-output");
     pa_mainloop_api* api = pa_threaded_mainloop_get_api(m_loop.get());
     m_wakeEvent = std::unique_ptr<pa_io_event, IoEventDeleter>(
-        api->io_new(api, m_wake.fd, PA_IO_EVENT_INPUT, onWake, this), IoEventDeleter{api});
+        api->io_new(api, m_wake->fd, PA_IO_EVENT_INPUT, onWake, this), IoEventDeleter{api});
     if (!m_wakeEvent || pa_threaded_mainloop_start(m_loop.get()) < 0) {
         qCWarning(lcCdio, "Sound output: could not start the sound thread");
         m_wakeEvent.reset();
@@ -343,9 +350,12 @@ void PulseOutput::fill()
 
 void PulseOutput::dataArrived()
 {
-    const uint64_t one = 1;
-    while (m_wake.fd >= 0 && ::write(m_wake.fd, &one, sizeof one) < 0 && errno == EINTR) {
-    }
+    wakeUp(m_wake->fd);
+}
+
+std::function<void()> PulseOutput::dataArrivedCall() const
+{
+    return [wake = m_wake] { wakeUp(wake->fd); };
 }
 
 void PulseOutput::onGrown(pa_stream* stream, int success, void*)
@@ -413,8 +423,12 @@ bool PulseOutput::wait(pa_operation* operation, Deadline deadline)
         return false;
     }
     // libpulse's own timeout for a reply is half a minute; the window cannot wait that long.
-    const auto left = std::chrono::duration_cast<std::chrono::microseconds>(
-        deadline - std::chrono::steady_clock::now());
+    // Rounded up, and a microsecond more for the main loop's clock, which rounds its reading
+    // down: a timer that fired before the deadline would leave the loop below waiting on with no
+    // timer left.
+    const auto left =
+        std::chrono::ceil<std::chrono::microseconds>(deadline - std::chrono::steady_clock::now()) +
+        std::chrono::microseconds(1);
     pa_time_event* timer =
         m_context
             ? pa_context_rttime_new(

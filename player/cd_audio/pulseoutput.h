@@ -72,6 +72,9 @@ public:
     // From the reader thread, when the ring told it the output is waiting for data. Takes no
     // lock: it only wakes the output's thread, which then fills the stream.
     void dataArrived();
+    // The same as a call the reader keeps: it shares the wake-up, so that a reader left to end by
+    // itself may still make it after this output has gone (and then wakes no one).
+    std::function<void()> dataArrivedCall() const;
 
     // Times the server found the stream empty mid-run and played silence: each one is heard as
     // a dropout, and each is also reported on stderr.
@@ -127,7 +130,8 @@ private:
 
     AudioRingBuffer& m_ring;
     Events m_events;
-    FileDescriptor m_wake; // the reader's wake-up for the output's thread
+    // The reader's wake-up for the output's thread.
+    std::shared_ptr<FileDescriptor> m_wake = std::make_shared<FileDescriptor>();
     std::unique_ptr<pa_threaded_mainloop, MainloopDeleter> m_loop; // null if it could not run
     std::unique_ptr<pa_io_event, IoEventDeleter> m_wakeEvent;      // all below guarded by the lock
     std::unique_ptr<pa_context, ContextDeleter> m_context;

@@ -13,6 +13,11 @@ DiscToc ScriptedDrive::disc(int tracks, int sectors)
     return toc;
 }
 
+ScriptedDrive::~ScriptedDrive()
+{
+    *m_gone = true;
+}
+
 void ScriptedDrive::insert(const DiscToc& toc)
 {
     std::lock_guard lock(m_mutex);

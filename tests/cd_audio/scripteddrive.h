@@ -6,6 +6,7 @@
 #include <atomic>
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <vector>
 
@@ -16,6 +17,10 @@ class ScriptedDrive : public CdDrive
 public:
     // A disc of `tracks` audio tracks of `sectors` each.
     static DiscToc disc(int tracks, int sectors);
+
+    ScriptedDrive() = default;
+    // Says so to whoever watches it (see gone()): the last holder of the drive let it go.
+    ~ScriptedDrive() override;
 
     void insert(const DiscToc& toc);
     void setStatus(Status status); // no disc, tray open, not ready
@@ -30,6 +35,8 @@ public:
     int abandonedReads() const { return m_abandonedReads; }
     int closes() const { return m_closes; }
     int mediaChecks() const { return m_mediaChecks; } // times the device looked for a change
+    // Set once the drive is destroyed; outlives it, so that a test can look after the device.
+    std::shared_ptr<const std::atomic<bool>> gone() const { return m_gone; }
 
     QString open(const QString&) override;
     void close() override { ++m_closes; }
@@ -57,4 +64,5 @@ private:
     std::atomic<int> m_abandonedReads{0};
     std::atomic<int> m_closes{0};
     std::function<bool()> m_abandoned; // set by the reader while no read runs
+    std::shared_ptr<std::atomic<bool>> m_gone = std::make_shared<std::atomic<bool>>(false);
 };

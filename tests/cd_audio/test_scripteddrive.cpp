@@ -3,6 +3,7 @@
 // cannot show.
 #include "player/cd_audio/cdaudioformat.h"
 #include "player/cd_audio/cdaudioplayer.h"
+#include "player/cd_audio/discreader.h"
 #include "player/cd_audio/tmsf.h"
 #include "tests/cd_audio/scripteddrive.h"
 
@@ -213,6 +214,35 @@ private slots:
         QCOMPARE(player->mode(), Mode::Stopped);
         player->Close();
         QCOMPARE(drive->closes(), 2);
+    }
+
+    // A read that cannot give up is still under way when the device is closed and then destroyed
+    // (a drive stalled in the kernel): the device's end waits for the reader a while, and one
+    // still reading past that is left to end by itself, holding the drive until it does.
+    void destroyedDeviceWaitsForItsReaderAWhile_data()
+    {
+        QTest::addColumn<int>("readMs");
+        QTest::addColumn<bool>("goneWithTheDevice");
+        QTest::newRow("read ends while the device ends") << 1000 << true;
+        QTest::newRow("read stalled past the device's end") << 6000 << false;
+    }
+    void destroyedDeviceWaitsForItsReaderAWhile()
+    {
+        QFETCH(int, readMs);
+        QFETCH(bool, goneWithTheDevice);
+        auto [drive, player] = makePlayer();
+        const std::shared_ptr<const std::atomic<bool>> gone = drive->gone();
+        drive->insert(ScriptedDrive::disc(3, 750));
+        player->Open();
+        drive->setSectorTime(std::chrono::milliseconds(readMs / DiscReader::sectorsPerRead), true);
+        player->Play();
+        QTRY_VERIFY_WITH_TIMEOUT(drive->isReading(), 2000);
+        player->Close();
+        QVERIFY(drive->isReading());
+        player.reset();
+        QCOMPARE(gone->load(), goneWithTheDevice);
+        // Left behind, the reader closes the drive and lets it go once its read returns.
+        QTRY_VERIFY_WITH_TIMEOUT(gone->load(), readMs + 5000);
     }
 
     void ejectedWhilePlayingStops()
