@@ -25,6 +25,23 @@ qlonglong MprisPlayerAdaptor::Position() const
     return m_service->position();
 }
 
+void MprisPlayerAdaptor::setRate(double rate)
+{
+    // There is no call to answer: a failed pause shows its box, as a click's does.
+    if (rate == 0.0)
+        Pause(QDBusMessage());
+}
+
+double MprisPlayerAdaptor::Volume() const
+{
+    return m_service->volume();
+}
+
+void MprisPlayerAdaptor::setVolume(double volume)
+{
+    m_service->setVolume(volume);
+}
+
 void MprisPlayerAdaptor::Play(const QDBusMessage& call)
 {
     m_service->run(call, &TForm1::Image2Click, this);

@@ -47,16 +47,13 @@ public:
     // `position` microseconds into the track named, which must be the current one.
     void seek(const QDBusMessage& call, qlonglong offset);
     void setPosition(const QDBusMessage& call, const QDBusObjectPath& track, qlonglong position);
+    // The volume of the player's own stream, as the desktop's mixer shows it (0 to 1).
+    double volume() const;
+    void setVolume(double volume);
     void raiseWindow();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
-
-private slots:
-    // A command sent as a signal rather than a call: what `dbus-send` sends without
-    // `--print-reply` or `--type=method_call`, as key bindings are often written. It runs as the
-    // call would; there is no one to answer.
-    void commandSignal(const QDBusMessage& signal);
 
 private:
     void join();
@@ -66,6 +63,7 @@ private:
     void trackChanged();
     void discChanged();
     void seeked(uint32_t position);
+    void volumeChanged();
     void tell(const QString& property, const QVariant& now, QVariant& told);
     void sendPropertiesChanged(const QVariantMap& changed);
 
@@ -79,4 +77,5 @@ private:
     bool m_joining = false;
     QVariant m_toldStatus; // what the desktop was last told
     QVariant m_toldMetadata;
+    QVariant m_toldVolume;
 };
