@@ -10,7 +10,8 @@ class MprisService;
 
 // org.mpris.MediaPlayer2.Player: the transport commands as the desktop's media keys and media
 // controls send them, and what the player is playing. Each command runs the player window's own
-// handler for it.
+// handler for it. A call with arguments a method does not take matches no method, and is answered
+// as unknown.
 class MprisPlayerAdaptor : public QDBusAbstractAdaptor
 {
     Q_OBJECT
@@ -122,19 +123,21 @@ public:
     bool CanControl() const { return true; }
 
 public slots:
-    void Play(const QDBusMessage& call);
-    void Pause(const QDBusMessage& call);
-    void PlayPause(const QDBusMessage& call);
-    void Stop(const QDBusMessage& call);
-    void Next(const QDBusMessage& call);
-    void Previous(const QDBusMessage& call);
-    void Seek(qlonglong Offset, const QDBusMessage& call);
-    void SetPosition(const QDBusObjectPath& TrackId, qlonglong Position, const QDBusMessage& call);
+    void Play();
+    void Pause();
+    void PlayPause();
+    void Stop();
+    void Next();
+    void Previous();
+    void Seek(qlonglong Offset);
+    void SetPosition(const QDBusObjectPath& TrackId, qlonglong Position);
     void OpenUri(const QString& Uri);
 
 signals:
     void Seeked(qlonglong Position);
 
 private:
+    void pause(const QDBusMessage& call);
+
     MprisService* m_service;
 };

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QDBusConnection>
+#include <QDBusContext>
 #include <QDBusMessage>
 #include <QDBusObjectPath>
 #include <QObject>
@@ -19,7 +20,7 @@ class TForm1;
 // device announces them. A disc without CD-Text gets its titles from MusicBrainz, looked up once
 // the player is on the bus (`userAgent` names the program to the service). Without a session
 // bus it does nothing at all.
-class MprisService : public QObject
+class MprisService : public QObject, protected QDBusContext
 {
     Q_OBJECT
 
@@ -40,6 +41,9 @@ public:
     QVariantMap metadata() const;
     qlonglong position() const;
 
+    // The call being answered, from within an adaptor's method (QtDBus gives the context of a
+    // call to an adaptor to the object the adaptor belongs to).
+    QDBusMessage currentCall() const { return message(); }
     // Runs one of the window's command handlers for a call from the bus. An error it raises is
     // the call's error reply, and reaches the error display as a click's error does.
     void run(const QDBusMessage& call, void (TForm1::*handler)(QObject*), QObject* sender);

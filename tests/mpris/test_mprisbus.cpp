@@ -34,7 +34,9 @@ const QString propertiesInterface = QStringLiteral("org.freedesktop.DBus.Propert
 const QString unknownMethod = QStringLiteral("org.freedesktop.DBus.Error.UnknownMethod");
 const QString readOnly = QStringLiteral("org.freedesktop.DBus.Error.PropertyReadOnly");
 const QString unknownProperty = QStringLiteral("org.freedesktop.DBus.Error.UnknownProperty");
-const QString invalidArgs = QStringLiteral("org.freedesktop.DBus.Error.InvalidArgs");
+const QString unknownInterface = QStringLiteral("org.freedesktop.DBus.Error.UnknownInterface");
+// What QtDBus answers a value it cannot take as the property's type.
+const QString notTaken = QStringLiteral("org.qtproject.QtDBus.Error.InternalError");
 
 constexpr qlonglong int64Max = std::numeric_limits<qlonglong>::max();
 constexpr qlonglong int64Min = std::numeric_limits<qlonglong>::min();
@@ -267,7 +269,8 @@ private slots:
         row("Get a property no interface has", stopped, propertiesInterface, "Get",
             {playerInterface, QStringLiteral("Shuffle")}, unknownProperty, {});
         row("Get from an interface not there", stopped, propertiesInterface, "Get",
-            {QStringLiteral("org.example.Nothing"), QStringLiteral("Volume")}, unknownProperty, {});
+            {QStringLiteral("org.example.Nothing"), QStringLiteral("Volume")}, unknownInterface,
+            {});
         row("Get by numbers", stopped, propertiesInterface, "Get", {1, 2}, unknownMethod, {});
         row("Get with an extra argument", stopped, propertiesInterface, "Get",
             {playerInterface, QStringLiteral("Volume"), 1}, unknownMethod, {});
@@ -294,10 +297,11 @@ private slots:
 
         // Volume: the mixer's range, whatever is sent.
         row("Volume as a string", stopped, propertiesInterface, "Set",
-            {playerInterface, QStringLiteral("Volume"), boxed(QStringLiteral("loud"))}, invalidArgs,
+            {playerInterface, QStringLiteral("Volume"), boxed(QStringLiteral("loud"))}, notTaken,
             {});
-        row("Volume as a boolean", stopped, propertiesInterface, "Set",
-            {playerInterface, QStringLiteral("Volume"), boxed(true)}, invalidArgs, {});
+        // QtDBus takes a number of another type as that number.
+        row("Volume as an integer", stopped, propertiesInterface, "Set",
+            {playerInterface, QStringLiteral("Volume"), boxed(0)}, {}, "Stopped 01 00:03 volume 0");
         for (const auto& [name, volume, after] :
              std::initializer_list<std::tuple<const char*, double, const char*>>{
                  {"half", 0.5, "0.5"},
@@ -317,8 +321,7 @@ private slots:
 
         // Rate: 1 is accepted, 0 pauses, nothing else is a rate to play at.
         row("Rate as a string", playing, propertiesInterface, "Set",
-            {playerInterface, QStringLiteral("Rate"), boxed(QStringLiteral("fast"))}, invalidArgs,
-            {});
+            {playerInterface, QStringLiteral("Rate"), boxed(QStringLiteral("fast"))}, notTaken, {});
         for (const auto& [name, rate, after] :
              std::initializer_list<std::tuple<const char*, double, const char*>>{
                  {"1", 1.0, nullptr},
@@ -429,8 +432,10 @@ private slots:
         QXmlStreamReader xml(reply.arguments().value(0).toString());
         QString interface, property;
         QStringList found;
-        while (!xml.atEnd()) {
-            if (!xml.readNextStartElement())
+        while (xml.readNext() != QXmlStreamReader::Invalid && !xml.atEnd()) {
+            if (xml.isEndElement() && xml.name() == QLatin1String("property"))
+                property.clear();
+            if (!xml.isStartElement())
                 continue;
             const auto attributes = xml.attributes();
             if (xml.name() == QLatin1String("interface"))
