@@ -125,8 +125,8 @@ void MprisService::seek(const QDBusMessage& call, qlonglong offset)
     try {
         CdAudioPlayer* device = m_window->MediaPlayer1;
         const Tmsf now = Tmsf::fromValue(device->Position());
-        // Any offset a caller may send: one past either end of the range lands past the end of
-        // the track (the next one) or before its start.
+        // Whatever the offset: a sum beyond the range of the type is past the end of the track
+        // (the next one) or before its start.
         qlonglong target = 0;
         if (__builtin_add_overflow(TrackMetadata::microsecondsIntoTrack(now), offset, &target))
             target = offset > 0 ? std::numeric_limits<qlonglong>::max()
