@@ -10,6 +10,8 @@
 #include <QDBusConnectionInterface>
 #include <QDeadlineTimer>
 #include <QProcess>
+#include <QRegularExpression>
+#include <QScopeGuard>
 #include <QtTest>
 #include <cmath>
 
@@ -100,6 +102,14 @@ QString playersStream()
     return lines.size() == 1 ? lines.first().section('\t', 0, 0) : QString();
 }
 
+// The player's stream's volume as the server shows it, "50%" (of its first channel).
+QString serverVolume()
+{
+    const QString out = runTool(QStringLiteral("pactl"), {"list", "sink-inputs"}).out;
+    static const QRegularExpression percent(QStringLiteral("\\n\\s*Volume:[^\\n]*?(\\d+%)"));
+    return percent.match(out).captured(1);
+}
+
 } // namespace
 
 class TestMprisVolume : public QObject
@@ -141,6 +151,15 @@ private slots:
 
     void cleanup()
     {
+        // The sound server may remember the stream's volume for the player (PulseAudio's stream
+        // restore, WirePlumber): what a failed case left is set back, for the tests after it.
+        if (Form1 && device()->isOpen() && device()->volume() != 1.0) {
+            device()->setVolume(1.0);
+            if (device()->mode() != Mode::Playing)
+                device()->Play();
+            QTRY_VERIFY(!playersStream().isEmpty());
+            QTRY_COMPARE(serverVolume(), QStringLiteral("100%"));
+        }
         app()->cleanup();
         QTRY_VERIFY(!nameOnBus(busName));
         QCOMPARE(app()->escapedErrors(), 0);
@@ -216,6 +235,40 @@ private slots:
             0);
         QTRY_COMPARE(watcher.volumes, (QList<double>{0.5, 1.0}));
         hearDiscAt(recorder, 1.0);
+    }
+
+    // The volume the server remembers for the player's stream is what a new run of the player
+    // meets: told to the desktop and heard, the player setting none of its own. PulseAudio does
+    // it with its stream restore (loaded here), PipeWire with WirePlumber.
+    void serversOwnVolumeIsTold()
+    {
+        const QString module =
+            runTool(QStringLiteral("pactl"), {"load-module", "module-stream-restore"}).out;
+        const auto unload = qScopeGuard([&] {
+            if (!module.isEmpty())
+                runTool(QStringLiteral("pactl"), {"unload-module", module});
+        });
+        openPlayer();
+        QCOMPARE(playerctl({"play"}).exitCode, 0);
+        QString stream;
+        QTRY_VERIFY(!(stream = playersStream()).isEmpty());
+        QCOMPARE(
+            runTool(QStringLiteral("pactl"), {"set-sink-input-volume", stream, "50%"}).exitCode, 0);
+        QTRY_COMPARE(device()->volume(), 0.5);
+        QCOMPARE(playerctl({"stop"}).exitCode, 0);
+        app()->cleanup();
+        QTRY_VERIFY(!nameOnBus(busName));
+
+        openPlayer();
+        QCOMPARE(device()->volume(), 1.0); // nothing known before the server says
+        BusWatcher watcher;
+        QVERIFY(watcher.isListening());
+        MonitorRecorder recorder;
+        QVERIFY(recorder.start());
+        QCOMPARE(playerctl({"play"}).exitCode, 0);
+        QTRY_COMPARE(watcher.volumes, QList<double>{0.5});
+        QCOMPARE(playerctl({"volume"}).out.toDouble(), 0.5);
+        hearDiscAt(recorder, 0.125);
     }
 };
 
