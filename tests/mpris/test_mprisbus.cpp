@@ -72,10 +72,15 @@ public:
     QDBusMessage call(const QString& interface, const QString& member,
                       const QVariantList& arguments = {})
     {
-        QDBusMessage message =
-            QDBusMessage::createMethodCall(busName, objectPath, interface, member);
-        message.setArguments(arguments);
-        return m_connection.call(message, QDBus::BlockWithGui, 10000);
+        return m_connection.call(methodCall(interface, member, arguments), QDBus::BlockWithGui,
+                                 10000);
+    }
+
+    // As a call not waited for, as a key binding sends it.
+    bool callWithoutAnswer(const QString& interface, const QString& member,
+                           const QVariantList& arguments)
+    {
+        return m_connection.send(methodCall(interface, member, arguments));
     }
 
     // A signal named like a command: to everyone listening, or addressed to the player.
@@ -90,6 +95,15 @@ public:
     }
 
 private:
+    static QDBusMessage methodCall(const QString& interface, const QString& member,
+                                   const QVariantList& arguments)
+    {
+        QDBusMessage message =
+            QDBusMessage::createMethodCall(busName, objectPath, interface, member);
+        message.setArguments(arguments);
+        return message;
+    }
+
     static inline const QString name = QStringLiteral("brolt-test-client");
     QDBusConnection m_connection;
 };
@@ -353,6 +367,10 @@ private slots:
         openPlayer(before);
         const QString was = state();
         Client client;
+        // Sent first without waiting for the answer, a failing call must leave the player as it
+        // was too.
+        if (!error.isEmpty())
+            QVERIFY(client.callWithoutAnswer(interface, member, arguments));
         const QDBusMessage reply = client.call(interface, member, arguments);
         if (error.isEmpty()) {
             QVERIFY2(reply.type() == QDBusMessage::ReplyMessage, qPrintable(reply.errorMessage()));
