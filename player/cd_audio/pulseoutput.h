@@ -13,9 +13,9 @@ class AudioRingBuffer;
 
 // The sound output: one PulseAudio client (asynchronous API on its own threaded main loop; served
 // by PulseAudio or PipeWire alike). A playback stream lives for one run of playback and takes the
-// disc's audio untouched: 44100 Hz, 16-bit, stereo, no resampling or volume of ours. Between runs
-// there is no stream, so nothing wakes while stopped. Its volume is the server's (the stream's
-// slider in the desktop's mixer), which the player may set and follows.
+// disc's audio untouched: 44100 Hz, 16-bit, stereo, no resampling, no scaling of samples here.
+// Between runs there is no stream, so nothing wakes while stopped. The stream's volume is the
+// server's (its slider in the desktop's mixer), which the player sets and follows.
 //
 // Once a run has started, the stream keeps seconds of audio in the server and lets it ask for two
 // at a time, so the output's thread wakes about once a second while playing. Pausing corks the
