@@ -25,12 +25,34 @@ qlonglong MprisPlayerAdaptor::Position() const
     return m_service->position();
 }
 
-void MprisPlayerAdaptor::Play(const QDBusMessage& call)
+void MprisPlayerAdaptor::setRate(double rate)
 {
-    m_service->run(call, &TForm1::Image2Click, this);
+    // There is no call to answer: a failed pause shows its box, as a click's does.
+    if (rate == 0.0)
+        pause(QDBusMessage());
 }
 
-void MprisPlayerAdaptor::Pause(const QDBusMessage& call)
+double MprisPlayerAdaptor::Volume() const
+{
+    return m_service->volume();
+}
+
+void MprisPlayerAdaptor::setVolume(double volume)
+{
+    m_service->setVolume(volume);
+}
+
+void MprisPlayerAdaptor::Play()
+{
+    m_service->run(m_service->currentCall(), &TForm1::Image2Click, this);
+}
+
+void MprisPlayerAdaptor::Pause()
+{
+    pause(m_service->currentCall());
+}
+
+void MprisPlayerAdaptor::pause(const QDBusMessage& call)
 {
     // "PAWS" would resume a paused disc; Pause only ever pauses. On a closed device "PAWS" is
     // run all the same, so that the caller meets the same error as a click.
@@ -39,38 +61,38 @@ void MprisPlayerAdaptor::Pause(const QDBusMessage& call)
         m_service->run(call, &TForm1::Image3Click, this);
 }
 
-void MprisPlayerAdaptor::PlayPause(const QDBusMessage& call)
+void MprisPlayerAdaptor::PlayPause()
 {
     const CdAudioPlayer::Mode mode = m_service->window()->MediaPlayer1->mode();
     const bool playingOrPaused =
         mode == CdAudioPlayer::Mode::Playing || mode == CdAudioPlayer::Mode::Paused;
-    m_service->run(call, playingOrPaused ? &TForm1::Image3Click : &TForm1::Image2Click, this);
+    m_service->run(m_service->currentCall(),
+                   playingOrPaused ? &TForm1::Image3Click : &TForm1::Image2Click, this);
 }
 
-void MprisPlayerAdaptor::Stop(const QDBusMessage& call)
+void MprisPlayerAdaptor::Stop()
 {
-    m_service->run(call, &TForm1::Image4Click, this);
+    m_service->run(m_service->currentCall(), &TForm1::Image4Click, this);
 }
 
-void MprisPlayerAdaptor::Next(const QDBusMessage& call)
+void MprisPlayerAdaptor::Next()
 {
-    m_service->run(call, &TForm1::Image6Click, this);
+    m_service->run(m_service->currentCall(), &TForm1::Image6Click, this);
 }
 
-void MprisPlayerAdaptor::Previous(const QDBusMessage& call)
+void MprisPlayerAdaptor::Previous()
 {
-    m_service->run(call, &TForm1::Image5Click, this);
+    m_service->run(m_service->currentCall(), &TForm1::Image5Click, this);
 }
 
-void MprisPlayerAdaptor::Seek(qlonglong Offset, const QDBusMessage& call)
+void MprisPlayerAdaptor::Seek(qlonglong Offset)
 {
-    m_service->seek(call, Offset);
+    m_service->seek(m_service->currentCall(), Offset);
 }
 
-void MprisPlayerAdaptor::SetPosition(const QDBusObjectPath& TrackId, qlonglong Position,
-                                     const QDBusMessage& call)
+void MprisPlayerAdaptor::SetPosition(const QDBusObjectPath& TrackId, qlonglong Position)
 {
-    m_service->setPosition(call, TrackId, Position);
+    m_service->setPosition(m_service->currentCall(), TrackId, Position);
 }
 
 void MprisPlayerAdaptor::OpenUri(const QString&) {}

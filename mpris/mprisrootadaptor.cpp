@@ -24,7 +24,7 @@ void MprisRootAdaptor::Raise()
     m_service->raiseWindow();
 }
 
-void MprisRootAdaptor::Quit(const QDBusMessage& call)
+void MprisRootAdaptor::Quit()
 {
-    m_service->run(call, &TForm1::Button2Click, this);
+    m_service->run(m_service->currentCall(), &TForm1::Button2Click, this);
 }

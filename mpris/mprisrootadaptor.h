@@ -34,7 +34,7 @@ public:
 
 public slots:
     void Raise();
-    void Quit(const QDBusMessage& call);
+    void Quit();
 
 private:
     MprisService* m_service;

@@ -13,27 +13,11 @@
 #include <QCoreApplication>
 #include <QDBusConnectionInterface>
 #include <QEvent>
-#include <QHash>
 #include <QTimer>
+#include <limits>
 
 namespace {
 constexpr int joinAtTheLatestMs = 1000;
-constexpr QLatin1String rootInterface("org.mpris.MediaPlayer2");
-constexpr QLatin1String playerInterface("org.mpris.MediaPlayer2.Player");
-
-using Command = void (MprisPlayerAdaptor::*)(const QDBusMessage&);
-const QHash<QString, Command>& commands()
-{
-    static const QHash<QString, Command> table = {
-        {QStringLiteral("Play"), &MprisPlayerAdaptor::Play},
-        {QStringLiteral("Pause"), &MprisPlayerAdaptor::Pause},
-        {QStringLiteral("PlayPause"), &MprisPlayerAdaptor::PlayPause},
-        {QStringLiteral("Stop"), &MprisPlayerAdaptor::Stop},
-        {QStringLiteral("Next"), &MprisPlayerAdaptor::Next},
-        {QStringLiteral("Previous"), &MprisPlayerAdaptor::Previous},
-    };
-    return table;
-}
 } // namespace
 
 MprisService::MprisService(TForm1* window, const QString& userAgent)
@@ -80,22 +64,16 @@ void MprisService::join()
         m_connection.unregisterObject(objectPath);
         return;
     }
-    QStringList members = commands().keys();
-    members << QStringLiteral("Seek") << QStringLiteral("SetPosition");
-    for (const QString& member : members)
-        m_connection.connect(QString(), objectPath, playerInterface, member, this,
-                             SLOT(commandSignal(QDBusMessage)));
-    for (const char* member : {"Raise", "Quit"})
-        m_connection.connect(QString(), objectPath, rootInterface, QLatin1String(member), this,
-                             SLOT(commandSignal(QDBusMessage)));
     // The device says what changed; there is nothing to watch here.
     const CdAudioPlayer* device = m_window->MediaPlayer1;
     connect(device, &CdAudioPlayer::modeChanged, this, &MprisService::statusChanged);
     connect(device, &CdAudioPlayer::discChanged, this, &MprisService::discChanged);
     connect(device, &CdAudioPlayer::trackChanged, this, &MprisService::trackChanged);
     connect(device, &CdAudioPlayer::seeked, this, &MprisService::seeked);
+    connect(device, &CdAudioPlayer::volumeChanged, this, &MprisService::volumeChanged);
     m_toldStatus = playbackStatus();
     m_toldMetadata = metadata();
+    m_toldVolume = volume();
     // The window is up by now; the answer, when it comes, is told as a change of track.
     m_lookup = new MusicBrainzLookup(m_userAgent, this);
     connect(m_lookup, &MusicBrainzLookup::titlesChanged, this, &MprisService::trackChanged);
@@ -149,8 +127,13 @@ void MprisService::seek(const QDBusMessage& call, qlonglong offset)
     try {
         CdAudioPlayer* device = m_window->MediaPlayer1;
         const Tmsf now = Tmsf::fromValue(device->Position());
-        device->Seek(now.track,
-                     TrackMetadata::framesIn(TrackMetadata::microsecondsIntoTrack(now) + offset));
+        // Whatever the offset: a sum beyond the range of the type is past the end of the track
+        // (the next one) or before its start.
+        qlonglong target = 0;
+        if (__builtin_add_overflow(TrackMetadata::microsecondsIntoTrack(now), offset, &target))
+            target = offset > 0 ? std::numeric_limits<qlonglong>::max()
+                                : std::numeric_limits<qlonglong>::min();
+        device->Seek(now.track, TrackMetadata::framesIn(target));
     } catch (...) {
         answerWithError(call, HandlerError::caught());
     }
@@ -172,6 +155,16 @@ void MprisService::setPosition(const QDBusMessage& call, const QDBusObjectPath& 
     }
 }
 
+double MprisService::volume() const
+{
+    return m_window->MediaPlayer1->volume();
+}
+
+void MprisService::setVolume(double volume)
+{
+    m_window->MediaPlayer1->setVolume(volume);
+}
+
 void MprisService::answerWithError(const QDBusMessage& call, const HandlerError& error)
 {
     // The caller is answered with the error, if it waits for an answer; its box is queued as
@@ -181,26 +174,6 @@ void MprisService::answerWithError(const QDBusMessage& call, const HandlerError&
     call.setDelayedReply(true);
     m_connection.send(call.createErrorReply(
         QStringLiteral("io.example.zbq.BroltPlayer.") + error.className(), error.message()));
-}
-
-void MprisService::commandSignal(const QDBusMessage& signal)
-{
-    const QString member = signal.member();
-    const QVariantList arguments = signal.arguments();
-    if (signal.interface() == rootInterface) {
-        if (member == QLatin1String("Raise"))
-            m_root->Raise();
-        else if (member == QLatin1String("Quit"))
-            m_root->Quit(signal);
-    } else if (const Command command = commands().value(member)) {
-        (m_player->*command)(signal);
-    } else if (member == QLatin1String("Seek") && signal.signature() == QLatin1String("x")) {
-        m_player->Seek(arguments.at(0).toLongLong(), signal);
-    } else if (member == QLatin1String("SetPosition") &&
-               signal.signature() == QLatin1String("ox")) {
-        m_player->SetPosition(arguments.at(0).value<QDBusObjectPath>(),
-                              arguments.at(1).toLongLong(), signal);
-    }
 }
 
 void MprisService::raiseWindow()
@@ -226,6 +199,11 @@ void MprisService::discChanged()
 {
     m_lookup->lookUp(m_window->MediaPlayer1->toc());
     trackChanged();
+}
+
+void MprisService::volumeChanged()
+{
+    tell(QStringLiteral("Volume"), volume(), m_toldVolume);
 }
 
 void MprisService::tell(const QString& property, const QVariant& now, QVariant& told)

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QDBusConnection>
+#include <QDBusContext>
 #include <QDBusMessage>
 #include <QDBusObjectPath>
 #include <QObject>
@@ -19,7 +20,7 @@ class TForm1;
 // device announces them. A disc without CD-Text gets its titles from MusicBrainz, looked up once
 // the player is on the bus (`userAgent` names the program to the service). Without a session
 // bus it does nothing at all.
-class MprisService : public QObject
+class MprisService : public QObject, protected QDBusContext
 {
     Q_OBJECT
 
@@ -40,6 +41,9 @@ public:
     QVariantMap metadata() const;
     qlonglong position() const;
 
+    // The call being answered, from within an adaptor's method (QtDBus gives the context of a
+    // call to an adaptor to the object the adaptor belongs to).
+    QDBusMessage currentCall() const { return message(); }
     // Runs one of the window's command handlers for a call from the bus. An error it raises is
     // the call's error reply, and reaches the error display as a click's error does.
     void run(const QDBusMessage& call, void (TForm1::*handler)(QObject*), QObject* sender);
@@ -47,16 +51,13 @@ public:
     // `position` microseconds into the track named, which must be the current one.
     void seek(const QDBusMessage& call, qlonglong offset);
     void setPosition(const QDBusMessage& call, const QDBusObjectPath& track, qlonglong position);
+    // The volume of the player's own stream, as the desktop's mixer shows it (0 to 1).
+    double volume() const;
+    void setVolume(double volume);
     void raiseWindow();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
-
-private slots:
-    // A command sent as a signal rather than a call: what `dbus-send` sends without
-    // `--print-reply` or `--type=method_call`, as key bindings are often written. It runs as the
-    // call would; there is no one to answer.
-    void commandSignal(const QDBusMessage& signal);
 
 private:
     void join();
@@ -66,6 +67,7 @@ private:
     void trackChanged();
     void discChanged();
     void seeked(uint32_t position);
+    void volumeChanged();
     void tell(const QString& property, const QVariant& now, QVariant& told);
     void sendPropertiesChanged(const QVariantMap& changed);
 
@@ -79,4 +81,5 @@ private:
     bool m_joining = false;
     QVariant m_toldStatus; // what the desktop was last told
     QVariant m_toldMetadata;
+    QVariant m_toldVolume;
 };

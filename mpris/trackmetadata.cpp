@@ -3,7 +3,9 @@
 
 #include <QDBusObjectPath>
 #include <QStringList>
+#include <algorithm>
 #include <initializer_list>
+#include <limits>
 
 namespace {
 
@@ -25,7 +27,11 @@ qlonglong TrackMetadata::microsecondsIntoTrack(Tmsf position)
 
 int64_t TrackMetadata::framesIn(qlonglong microseconds)
 {
-    return microseconds * CdAudioFormat::framesPerSecond / microsecondsPerSecond;
+    // Beyond this either way, a time is far past any disc: the product would not fit.
+    constexpr qlonglong farthest =
+        std::numeric_limits<int64_t>::max() / CdAudioFormat::framesPerSecond;
+    return std::clamp(microseconds, -farthest, farthest) * CdAudioFormat::framesPerSecond /
+           microsecondsPerSecond;
 }
 
 qlonglong TrackMetadata::microsecondsOf(int64_t frames)

@@ -22,7 +22,8 @@ public:
     static QString trackId(int number);
 
     static qlonglong microsecondsIntoTrack(Tmsf position);
-    // Sample frames in `microseconds`, and back.
+    // Sample frames in `microseconds` (a time beyond years either way, far past any disc, counts as
+    // that far), and back.
     static int64_t framesIn(qlonglong microseconds);
     static qlonglong microsecondsOf(int64_t frames);
 };

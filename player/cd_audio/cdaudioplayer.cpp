@@ -14,6 +14,7 @@
 
 #include <QTimer>
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <utility>
 
@@ -121,7 +122,10 @@ void CdAudioPlayer::Open()
     events.drained = post(&CdAudioPlayer::runDrained);
     events.lost = post(&CdAudioPlayer::outputLost);
     events.connected = post(&CdAudioPlayer::outputConnected);
+    events.volumeChanged = [this, toThisThread] { toThisThread([this] { announceVolume(); }); };
     m_output = std::make_unique<PulseOutput>(*m_ring, std::move(events));
+    if (m_volume)
+        m_output->setVolume(*m_volume);
     // A disc put in is read off this thread; once it has been, the device looks again at once.
     m_drive->setDiscReady([this, toThisThread] { toThisThread([this] { pollMedia(); }); });
     m_reader = std::make_unique<DiscReader>(m_drive, m_ring, m_output->dataArrivedCall());
@@ -142,6 +146,8 @@ void CdAudioPlayer::Close()
     releaseRun();
     // The window does not wait for a slow read: the reader closes the drive once it is done.
     m_readerDone = m_reader->stop(readerStopBound, [drive = m_drive] { drive->close(); });
+    if (const std::optional<double> heard = m_output->volume())
+        m_volume = heard;
     m_output.reset();
     m_ring.reset();
     m_open = false;
@@ -448,7 +454,10 @@ void CdAudioPlayer::Seek(int track, int64_t framesIntoTrack)
     if (!target)
         return;
     const int index = int(target - m_toc.tracks.data());
-    int64_t frame = m_toc.trackStartFrame(track) + std::max<int64_t>(0, framesIntoTrack);
+    // However far the caller asks for: a frame past the track's end is as good as its end.
+    const int64_t start = m_toc.trackStartFrame(track);
+    int64_t frame =
+        start + std::clamp<int64_t>(framesIntoTrack, 0, m_toc.trackEndFrame(index) - start);
     if (frame >= m_toc.trackEndFrame(index)) {
         // Past the last song (a data track may follow it): nothing left to play.
         if (PlayPlan(m_toc, m_toc.trackEndFrame(index)).totalFrames() == 0) {
@@ -471,6 +480,32 @@ void CdAudioPlayer::Seek(int track, int64_t framesIntoTrack)
     releaseRun();
     m_position = frame;
     m_seeked = true;
+}
+
+double CdAudioPlayer::volume() const
+{
+    if (m_output) {
+        if (const std::optional<double> heard = m_output->volume())
+            return *heard;
+    }
+    return m_volume.value_or(1.0);
+}
+
+void CdAudioPlayer::setVolume(double volume)
+{
+    if (std::isnan(volume))
+        return;
+    m_volume = std::clamp(volume, 0.0, 1.0);
+    if (m_output)
+        m_output->setVolume(*m_volume);
+    announceVolume();
+}
+
+void CdAudioPlayer::announceVolume()
+{
+    const double now = volume();
+    if (now != std::exchange(m_announcedVolume, now))
+        emit volumeChanged(now);
 }
 
 uint32_t CdAudioPlayer::Position() const

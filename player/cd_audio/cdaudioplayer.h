@@ -97,6 +97,15 @@ public:
     int trackCount() const;
     uint32_t trackStart(int track) const; // TMSF of the start of `track`
 
+    // The volume of the player's own stream in the sound server, on the scale of the desktop's
+    // mixer: 1.0 is its slider at 100 %, where the disc's samples are heard untouched, 0.5 at
+    // 50 % (-18.06 dB). What the server gives the player's stream (it may remember the last
+    // one) until set; a change in the mixer is announced as one made here.
+    double volume() const;
+    // Below 0 is taken as 0, above 1 as 1, not a number as no change. Applied to the stream
+    // playing, or else to the next one.
+    void setVolume(double volume);
+
     bool AutoRewind = true;
 
 signals:
@@ -108,6 +117,7 @@ signals:
     void discChanged(CdAudioPlayer::DiscChange change);
     void trackChanged(int track);
     void seeked(uint32_t position);
+    void volumeChanged(double volume);
 
 private:
     class Announcement;
@@ -135,6 +145,7 @@ private:
     void outputLost();
     void outputConnected();
     void silentRunEnded();
+    void announceVolume();
 
     QString m_deviceName;
     std::shared_ptr<CdDrive> m_drive; // shared with the reader thread, which may outlive a Close
@@ -164,4 +175,7 @@ private:
     bool m_seeked = false;
     int m_announcedTrack = 0;
     int m_announcing = 0; // commands under way
+    // The volume set or heard, for an output made by a later Open, and the one last announced.
+    std::optional<double> m_volume;
+    double m_announcedVolume = 1.0;
 };

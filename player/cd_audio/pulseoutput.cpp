@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <cstring>
 #include <sys/eventfd.h>
 #include <unistd.h>
@@ -91,6 +92,7 @@ void PulseOutput::MainloopDeleter::operator()(pa_threaded_mainloop* loop) const
 void PulseOutput::ContextDeleter::operator()(pa_context* context) const
 {
     pa_context_set_state_callback(context, nullptr, nullptr);
+    pa_context_set_subscribe_callback(context, nullptr, nullptr);
     pa_context_disconnect(context);
     pa_context_unref(context);
 }
@@ -177,6 +179,7 @@ void PulseOutput::connect()
         serverLost("could not make a connection");
         return;
     }
+    m_volumeSetsUnanswered = 0; // the old connection's answers never come
     pa_context_set_state_callback(m_context.get(), onContextState, this);
     if (pa_context_connect(m_context.get(), nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0)
         serverLost("could not connect");
@@ -195,6 +198,11 @@ void PulseOutput::onContextState(pa_context* context, void* self)
     case PA_CONTEXT_READY:
         output->m_connected = true;
         output->m_failureLogged = false;
+        // A change of the stream's volume in the mixer is heard of, and told on.
+        pa_context_set_subscribe_callback(context, onSubscription, self);
+        if (pa_operation* op =
+                pa_context_subscribe(context, PA_SUBSCRIPTION_MASK_SINK_INPUT, nullptr, nullptr))
+            pa_operation_unref(op);
         if (output->m_wantStream && !output->m_stream)
             output->createStream();
         if (output->m_events.connected)
@@ -269,6 +277,8 @@ void PulseOutput::createStream()
     const pa_buffer_attr attr = bufferAttr(startLength, startRequest);
     // No automatic timing updates (libpulse asks again after every write): fill() asks once per
     // fill, and between the answers the clock is interpolated, so a position costs no round trip.
+    // No volume either: the server gives the stream the one it remembers for the player, unless
+    // the player has one of its own to set once the stream is there.
     const auto flags = pa_stream_flags_t(PA_STREAM_INTERPOLATE_TIMING);
     if (pa_stream_connect_playback(m_stream.get(), nullptr, &attr, flags, nullptr, nullptr) < 0)
         streamFailed("could not start a stream");
@@ -278,6 +288,13 @@ void PulseOutput::onStreamState(pa_stream* stream, void* self)
 {
     auto* output = static_cast<PulseOutput*>(self);
     switch (pa_stream_get_state(stream)) {
+    case PA_STREAM_READY:
+        // Set before the first block is heard: the request goes ahead of the audio.
+        if (output->m_volume)
+            output->applyVolume();
+        else
+            output->askVolume();
+        break;
     case PA_STREAM_FAILED:
         // The sink went away under us.
         output->streamFailed("the stream failed");
@@ -286,6 +303,78 @@ void PulseOutput::onStreamState(pa_stream* stream, void* self)
         break;
     }
     pa_threaded_mainloop_signal(output->m_loop.get(), 0);
+}
+
+void PulseOutput::setVolume(double volume)
+{
+    MainloopLock lock(m_loop.get());
+    m_volume = pa_volume_t(std::lround(volume * PA_VOLUME_NORM));
+    applyVolume();
+}
+
+std::optional<double> PulseOutput::volume() const
+{
+    MainloopLock lock(m_loop.get());
+    if (!m_volume)
+        return std::nullopt;
+    return double(*m_volume) / PA_VOLUME_NORM;
+}
+
+void PulseOutput::applyVolume()
+{
+    if (!m_stream || pa_stream_get_state(m_stream.get()) != PA_STREAM_READY)
+        return;
+    pa_cvolume volume;
+    pa_cvolume_set(&volume, sampleSpec.channels, *m_volume);
+    if (pa_operation* op = pa_context_set_sink_input_volume(
+            m_context.get(), pa_stream_get_index(m_stream.get()), &volume, onVolumeSet, this)) {
+        ++m_volumeSetsUnanswered;
+        pa_operation_unref(op);
+    } else {
+        qCWarning(lcCdio, "Sound output: could not set the stream's volume: %s", contextError());
+    }
+}
+
+void PulseOutput::onVolumeSet(pa_context*, int, void* self)
+{
+    --static_cast<PulseOutput*>(self)->m_volumeSetsUnanswered;
+}
+
+void PulseOutput::askVolume()
+{
+    if (!m_stream || pa_stream_get_state(m_stream.get()) != PA_STREAM_READY)
+        return;
+    if (pa_operation* op = pa_context_get_sink_input_info(
+            m_context.get(), pa_stream_get_index(m_stream.get()), onSinkInputInfo, this))
+        pa_operation_unref(op);
+}
+
+void PulseOutput::onSubscription(pa_context*, pa_subscription_event_type_t event, uint32_t index,
+                                 void* self)
+{
+    auto* output = static_cast<PulseOutput*>(self);
+    if ((event & PA_SUBSCRIPTION_EVENT_FACILITY_MASK) != PA_SUBSCRIPTION_EVENT_SINK_INPUT ||
+        (event & PA_SUBSCRIPTION_EVENT_TYPE_MASK) != PA_SUBSCRIPTION_EVENT_CHANGE ||
+        !output->m_stream || pa_stream_get_state(output->m_stream.get()) != PA_STREAM_READY ||
+        index != pa_stream_get_index(output->m_stream.get()))
+        return;
+    output->askVolume();
+}
+
+void PulseOutput::onSinkInputInfo(pa_context*, const pa_sink_input_info* info, int, void* self)
+{
+    auto* output = static_cast<PulseOutput*>(self);
+    if (!info || output->m_volumeSetsUnanswered > 0 || !output->m_stream ||
+        pa_stream_get_state(output->m_stream.get()) != PA_STREAM_READY ||
+        info->index != pa_stream_get_index(output->m_stream.get()) || !info->has_volume)
+        return;
+    // The mixer's one slider for the stream shows its loudest channel.
+    const pa_volume_t now = pa_cvolume_max(&info->volume);
+    if (output->m_volume == now)
+        return;
+    output->m_volume = now;
+    if (output->m_events.volumeChanged)
+        output->m_events.volumeChanged();
 }
 
 void PulseOutput::onWrite(pa_stream*, size_t, void* self)

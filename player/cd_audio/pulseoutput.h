@@ -13,8 +13,9 @@ class AudioRingBuffer;
 
 // The sound output: one PulseAudio client (asynchronous API on its own threaded main loop; served
 // by PulseAudio or PipeWire alike). A playback stream lives for one run of playback and takes the
-// disc's audio untouched: 44100 Hz, 16-bit, stereo, no resampling or volume of ours. Between runs
-// there is no stream, so nothing wakes while stopped.
+// disc's audio untouched: 44100 Hz, 16-bit, stereo, no resampling, no scaling of samples here.
+// Between runs there is no stream, so nothing wakes while stopped. The stream's volume is the
+// server's (its slider in the desktop's mixer), which the player sets and follows.
 //
 // Once a run has started, the stream keeps seconds of audio in the server and lets it ask for two
 // at a time, so the output's thread wakes about once a second while playing. Pausing corks the
@@ -33,6 +34,9 @@ public:
         std::function<void(uint64_t generation)> drained; // the run's last sample was played
         std::function<void(uint64_t generation)> lost;    // no server, or the server went away
         std::function<void(uint64_t generation)> connected;
+        // The stream's volume changed in the server (the mixer, or the server's own memory of it
+        // for a new stream): see volume().
+        std::function<void()> volumeChanged;
         // Each time the write callback has found the ring empty, before it waits for the reader:
         // tests force what the reader does at that moment.
         std::function<void()> ringFoundEmpty;
@@ -68,6 +72,13 @@ public:
     int64_t framesHeardAtLoss() const;
     // The buffer the server granted the current stream, once it plays.
     std::optional<pa_buffer_attr> grantedBuffer() const;
+
+    // The volume of the stream, on the mixer's scale: 1.0 is the slider at 100 %, where the samples
+    // are left untouched (the server's scale is cubic: 0.5 is -18.06 dB). Set, it holds for the
+    // stream playing and every one after it, applied as soon as one exists; returns at once.
+    // Nothing until it was set or the server told it.
+    void setVolume(double volume);
+    std::optional<double> volume() const;
 
     // From the reader thread, when the ring told it the output is waiting for data. Takes no
     // lock: it only wakes the output's thread, which then fills the stream.
@@ -112,10 +123,17 @@ private:
     static void onDrained(pa_stream* stream, int success, void* self);
     static void onGrown(pa_stream* stream, int success, void* self);
     static void onDone(pa_stream* stream, int success, void* self);
+    static void onSubscription(pa_context* context, pa_subscription_event_type_t event,
+                               uint32_t index, void* self);
+    static void onSinkInputInfo(pa_context* context, const pa_sink_input_info* info, int last,
+                                void* self);
+    static void onVolumeSet(pa_context* context, int success, void* self);
     static void onWake(pa_mainloop_api* api, pa_io_event* event, int fd, pa_io_event_flags_t flags,
                        void* self);
 
     void createStream();
+    void applyVolume();
+    void askVolume();
     void fill();
     void noteTiming();
     using Deadline = std::chrono::steady_clock::time_point;
@@ -147,4 +165,6 @@ private:
     int64_t m_lastHeard = 0;
     std::chrono::steady_clock::time_point m_lastHeardAt;
     std::atomic<int> m_underruns{0};
+    std::optional<pa_volume_t> m_volume; // as set, or as the server last told it
+    int m_volumeSetsUnanswered = 0;      // what the server tells meanwhile is already out of date
 };

@@ -30,6 +30,7 @@ void BusWatcher::clear()
     statuses.clear();
     metadata.clear();
     seeks.clear();
+    volumes.clear();
 }
 
 void BusWatcher::propertiesChanged(const QString& interface, const QVariantMap& changed,
@@ -45,6 +46,8 @@ void BusWatcher::propertiesChanged(const QString& interface, const QVariantMap& 
                          ? qdbus_cast<QVariantMap>(value.value<QDBusArgument>())
                          : value.toMap());
     }
+    if (changed.contains(QStringLiteral("Volume")))
+        volumes << changed.value(QStringLiteral("Volume")).toDouble();
 }
 
 void BusWatcher::seeked(qlonglong position)

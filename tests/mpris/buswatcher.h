@@ -22,6 +22,7 @@ public:
     QStringList statuses;        // each PlaybackStatus announced, in order
     QList<QVariantMap> metadata; // each Metadata announced, in order
     QList<qlonglong> seeks;      // each Seeked position, in order
+    QList<double> volumes;       // each Volume announced, in order
 
 private slots:
     void propertiesChanged(const QString& interface, const QVariantMap& changed,

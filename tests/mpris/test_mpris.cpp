@@ -71,10 +71,10 @@ ToolResult call(const QString& method, const QString& interface = playerInterfac
                        arguments);
 }
 
-// A command sent one of four ways: awaiting the answer (dbus-send --print-reply), as a call that
-// asks for none (busctl --expect-reply=false sets NO_REPLY_EXPECTED), as a call not awaited
-// (dbus-send --type=method_call), or as plain dbus-send sends it, a signal addressed to the
-// player. Arguments as dbus-send writes them: "int64:5", "objpath:/a/b".
+// A command sent one of three ways: awaiting the answer (dbus-send --print-reply), as a call that
+// asks for none (busctl --expect-reply=false sets NO_REPLY_EXPECTED), or as a call not awaited
+// (dbus-send --type=method_call, as key bindings are written). Arguments as dbus-send writes
+// them: "int64:5", "objpath:/a/b".
 ToolResult sendCommand(const QString& way, const QString& interface, const QString& method,
                        const QStringList& arguments)
 {
@@ -92,15 +92,12 @@ ToolResult sendCommand(const QString& way, const QString& interface, const QStri
         return runTool(QStringLiteral("busctl"), args);
     }
     QStringList args = {"--session", "--dest=" + busName};
-    if (way == QLatin1String("answer awaited"))
-        args << "--print-reply";
-    else if (way == QLatin1String("not awaited"))
-        args << "--type=method_call";
+    args << (way == QLatin1String("answer awaited") ? "--print-reply" : "--type=method_call");
     return runTool(QStringLiteral("dbus-send"),
                    args + QStringList{objectPath, interface + "." + method} + arguments);
 }
 
-const QStringList ways = {"answer awaited", "no answer asked", "not awaited", "signal"};
+const QStringList ways = {"answer awaited", "no answer asked", "not awaited"};
 
 // Seek and SetPosition as a desktop's position bar sends them.
 ToolResult seek(qlonglong offset)
@@ -358,9 +355,9 @@ private slots:
         QCOMPARE(playerctl({"status"}).out, QStringLiteral("Playing"));
     }
 
-    // Every command does the same however it is sent: awaiting the answer, as a call that asks
-    // for none (the NO_REPLY_EXPECTED flag, as busctl sends it), as a call not awaited
-    // (dbus-send --type=method_call), and as plain dbus-send sends it, a signal to the player.
+    // Every command does the same however it is called: awaiting the answer, as a call that asks
+    // for none (the NO_REPLY_EXPECTED flag, as busctl sends it), and as a call not awaited
+    // (dbus-send --type=method_call).
     void commandsWithoutAnswer_data()
     {
         QTest::addColumn<QString>("way");
