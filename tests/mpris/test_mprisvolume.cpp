@@ -132,6 +132,10 @@ class TestMprisVolume : public QObject
     void hearDiscAt(MonitorRecorder& recorder, double gain)
     {
         QTest::qWait(1200);
+        // A sink that an earlier test left at a long latency plays the stream later: the block
+        // is taken once the sound has been heard for a while.
+        QTRY_VERIFY_WITH_TIMEOUT(rms(recorder.recordedSoFar().right(block)) > 0, 10000);
+        QTest::qWait(300);
         const QByteArray heard = recorder.recordedSoFar().right(block);
         QCOMPARE(heard.size(), block);
         const QByteArray audio = DiscImages::trackAudio(disc, 1) + DiscImages::trackAudio(disc, 2);
