@@ -75,16 +75,17 @@ def playerctl(*args):
     return result.stdout.strip()
 
 
-def assert_heard(pcm, expected, recorder, edge=SECOND // 20):
+def assert_heard(pcm, expected, recorder, edge=SECOND // 20, offset=0):
     """`expected`, less a little at each edge, is in the recording as one seamless stretch
     (at whatever constant offset); the monitor may miss a stream's first milliseconds. A
-    recording that departs while PipeWire logged a graph cycle run late skips."""
+    recording that departs where PipeWire counted a graph cycle run late skips. `pcm` is the
+    recording from its byte `offset` on."""
     body = expected[edge:len(expected) - edge]
     at = aligned_find(pcm, body[:SECOND // 10])
     assert at >= 0, "the opening is not in the recording"
     played = pcm[at:at + len(body)]
     assert len(played) == len(body), f"only {len(played) / SECOND:.2f} s recorded"
-    assert_played_as_disc(played, body, edge, recorder.cycles_missed_by_server())
+    assert_played_as_disc(played, body, edge, recorder, offset + at)
 
 
 def heard(recorder, track, start=0):
@@ -327,7 +328,8 @@ def test_the_opening_is_kept_and_played_from_memory_while_the_drive_spins_up(dri
             running.click(PLAY)
             wait_stopped(30)
             time.sleep(0.5)
-            assert_heard(recorder.bytes_so_far()[start:], disc.audio, recorder, edge=SECOND // 20 + 41 * FRAME_BYTES)
+            assert_heard(recorder.bytes_so_far()[start:], disc.audio, recorder, edge=SECOND // 20 + 41 * FRAME_BYTES,
+                         offset=start)
             first = min(lsn for lsn, _ in drive.reads()[asked:])
             # Paranoia may go back a few sectors to overlap what it read before.
             assert first >= OPENING - 30, f"{played}: the drive was asked for sector {first} again"
@@ -381,7 +383,8 @@ def test_next_and_prev_play_the_songs_openings_from_memory(drive, bus):
             running.wait_readout("02")
             time.sleep(4)
             try:
-                assert_heard(recorder.bytes_so_far()[start:], disc.track_bytes(2)[:3 * SECOND], recorder, edge=edge)
+                assert_heard(recorder.bytes_so_far()[start:], disc.track_bytes(2)[:3 * SECOND], recorder, edge=edge,
+                             offset=start)
             except AssertionError as error:
                 raise AssertionError(f"after {name}: {error}; {running.player.stderr()}") from None
             # (A read of song 1 already under way at NEXT is no read of song 2.)

@@ -2,8 +2,8 @@
 // Writes every graph cycle that PipeWire ran late, from its profiler: the daemon's profiler module
 // reports each cycle of each driver, with the status of each node in it; a cycle that a driver
 // started before the last one had finished (the one its log calls "graph not finished", at most
-// once in 2 s) comes with the nodes still at work on the last one. One line a late cycle, the
-// time being that of the cycle's start:
+// once in 2 s) comes with the nodes still at work on the last one. One line a late cycle, at the
+// time the driver started the cycle that found the last one unfinished, as the log says it:
 //   late <n> <monotonic ns> <driver> <quantum>/<rate> pending <node>...
 // and once a second, so that a reader knows how far the record goes:
 //   through <monotonic ns>
@@ -98,8 +98,6 @@ static void read_sample(struct recorder* r, const struct spa_pod* sample)
     }
     if (c.nsec > r->last_nsec)
         r->last_nsec = c.nsec;
-    // The driver reports a cycle that it started before the last one had finished with the nodes
-    // still at work on it, and again when that cycle completes: one late cycle.
     if ((c.status == ACTIVATION_FINISHED && c.pending[0] == '\0') || c.nsec == r->last_late)
         return;
     r->last_late = c.nsec;
