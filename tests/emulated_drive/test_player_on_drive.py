@@ -13,7 +13,8 @@ import pytest
 
 from accessibilitybus import AccessibilityBus, children, text
 from emulateddrive import SECTOR, EmulatedDrive, audio_disc, cdtext_packs, enhanced_disc, garbage_packs, mixed_mode_disc
-from harness import RATE, FRAME_BYTES, Player, Recorder, aligned_find, assert_played_as_disc, is_silent, wait_until
+from harness import (RATE, FRAME_BYTES, Player, Recorder, aligned_find, assert_played_as_disc, heard_as_played, is_silent,
+                     wait_until)
 from reliability import (ABOUT, INFO_TITLE, OK, NEXT, PAWS, PLAY, PREV, START_TIMEOUT, STOP, click, error_boxes, quit, responds,
                          started)
 
@@ -88,10 +89,12 @@ def assert_heard(pcm, expected, recorder, edge=SECOND // 20, offset=0):
     assert_played_as_disc(played, body, edge, recorder, offset + at)
 
 
-def heard(recorder, track, start=0):
-    """Waits until the opening of a track (a little into it) is in the recording."""
-    wait_until(lambda: aligned_find(recorder.bytes_so_far(), track[SECOND // 10:SECOND // 5], start) >= 0, 10,
-               what="the track heard")
+def heard(recorder, track, start=0, timeout=10, what="the track heard"):
+    """Waits until the opening of a track (a little into it) is in the recording; a late cycle of
+    PipeWire's in it skips."""
+    with heard_as_played(recorder):
+        wait_until(lambda: aligned_find(recorder.bytes_so_far(), track[SECOND // 10:SECOND // 5], start) >= 0,
+                   timeout, what=what)
 
 
 def wait_stopped(timeout):
@@ -257,8 +260,7 @@ def test_no_disc_then_a_disc_put_in_taken_out_and_replaced(drive, bus):
         drive.insert(first)
         running.wait_readout("01", "00:00", timeout=10)
         running.click(PLAY)
-        wait_until(lambda: aligned_find(recorder.bytes_so_far(), first.audio[SECOND // 10:SECOND // 5]) >= 0, 10,
-                   what="the first disc heard")
+        heard(recorder, first.audio, what="the first disc heard")
         drive.remove()
         wait_until(lambda: playerctl("status") == "Stopped", 10, interval=0.2, what="stopped with the disc gone")
         taken_at = len(recorder.bytes_so_far())
@@ -267,8 +269,7 @@ def test_no_disc_then_a_disc_put_in_taken_out_and_replaced(drive, bus):
         drive.insert(second)
         time.sleep(1.5)
         running.click(PLAY)
-        wait_until(lambda: aligned_find(recorder.bytes_so_far(), second.audio[SECOND // 10:SECOND // 5], taken_at) >= 0,
-                   10, what="the second disc heard")
+        heard(recorder, second.audio, taken_at, what="the second disc heard")
         assert responds(running.player, running.window)
         assert quit(running.player, running.window) == 0
 
@@ -279,8 +280,7 @@ def test_without_a_device_named_the_system_drive_is_found(tmp_path, bus):
     drive.insert(disc)
     with Recorder() as recorder, program(drive, bus, device=None) as running:
         running.click(PLAY)
-        wait_until(lambda: aligned_find(recorder.bytes_so_far(), disc.audio[SECOND // 10:SECOND // 5]) >= 0, 10,
-                   what="the disc heard")
+        heard(recorder, disc.audio, what="the disc heard")
         assert quit(running.player, running.window) == 0
     assert drive.asked(r"^capability$")
 
@@ -346,8 +346,7 @@ def test_play_pressed_while_a_disc_put_in_is_being_read_plays_it_once_read(drive
         wait_until(lambda: [t for t, _ in drive.asked(r"^toc header$") if t > inserted], 30,
                    what="the disc being read")
         running.click(PLAY)
-        wait_until(lambda: aligned_find(recorder.bytes_so_far(), disc.audio[SECOND // 10:SECOND // 5]) >= 0, 60,
-                   what="the disc heard")
+        heard(recorder, disc.audio, timeout=60, what="the disc heard")
         assert quit(running.player, running.window) == 0
 
 

@@ -43,7 +43,7 @@ private:
 // its sink plays that cycle as silence, for every stream alike (see docs/desktops.md). A check of
 // what a MonitorRecorder recorded that fails skips only when PipeWire counted such a cycle where
 // the recording breaks, and says which; otherwise it fails, on either server.
-#define QVERIFY_HEARD(recorder, condition)                                                         \
+#define QVERIFY2_HEARD(recorder, condition, message)                                               \
     do {                                                                                           \
         if (!(condition)) {                                                                        \
             QString note_;                                                                         \
@@ -51,6 +51,14 @@ private:
             if (!late_.isEmpty())                                                                  \
                 QSKIP(qPrintable(QStringLiteral("the recording breaks where PipeWire ran ") +      \
                                  late_));                                                          \
-            QVERIFY2(condition, qPrintable(note_));                                                \
+            QVERIFY2(condition, qPrintable(QStringLiteral(message) + QStringLiteral(" (") +        \
+                                           note_ + QStringLiteral(")")));                          \
         }                                                                                          \
+    } while (false)
+#define QVERIFY_HEARD(recorder, condition) QVERIFY2_HEARD(recorder, condition, #condition)
+// QTRY_VERIFY_WITH_TIMEOUT for what a MonitorRecorder is recording.
+#define QTRY_VERIFY_HEARD(recorder, condition, timeout)                                            \
+    do {                                                                                           \
+        if (!QTest::qWaitFor([&] { return bool(condition); }, timeout))                            \
+            QVERIFY_HEARD(recorder, condition);                                                    \
     } while (false)
