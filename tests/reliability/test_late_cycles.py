@@ -94,7 +94,7 @@ def test_a_stopped_client_skips_only_where_pipewire_counted_its_late_cycle(sound
     else:
         # PulseAudio plays on without a client that stopped: the client's stream runs dry, which
         # is the client's own loss, and the check fails.
-        pcm, recorder = played(["paplay", "--latency-msec=20"], path, stall=0.3)
+        pcm, recorder = played(["paplay", "--latency-msec=20"], path, stall=1.0)
         with pytest.raises(AssertionError, match="keeps no record") as failure:
             check(pcm, audio, recorder)
         print(f"as it should: {failure.value}")
