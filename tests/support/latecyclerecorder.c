@@ -4,7 +4,7 @@
 // started before the last one had finished (the one its log calls "graph not finished", at most
 // once in 2 s) comes with the nodes still at work on the last one. One line a late cycle, at the
 // time the driver started the cycle that found the last one unfinished, as the log says it:
-//   late <n> <monotonic ns> <driver> <quantum>/<rate> pending <node>...
+//   late <n> <monotonic ns> <driver> <quantum>/<rate> pending <node>, <node>...
 // and once a second, so that a reader knows how far the record goes:
 //   through <monotonic ns>
 // The times are the driver's clock, CLOCK_MONOTONIC, as a test's own clock reads it.
@@ -54,7 +54,7 @@ struct cycle
 static void add_pending(struct cycle* c, const char* name)
 {
     size_t used = strlen(c->pending);
-    snprintf(c->pending + used, sizeof(c->pending) - used, " %s", name);
+    snprintf(c->pending + used, sizeof(c->pending) - used, "%s%s", used ? ", " : " ", name);
 }
 
 static void read_block(struct cycle* c, const struct spa_pod* pod, int driver)

@@ -45,10 +45,10 @@ class LateCycle:
         self.driver = words[3]
         frames, rate = words[4].split("/")
         self.cycle_nsec = int(frames) * 1_000_000_000 // max(int(rate), 1)
-        self.pending = words[6:]
+        self.pending = line.partition(" pending")[2].strip()  # node names, which may hold spaces
 
     def describe(self):
-        pending = ", ".join(self.pending) or "the driver"
+        pending = self.pending or "the driver"
         return (f"late cycle {self.number} of the session's graph, at {self.nsec / 1e9:.4f} s "
                 f"(CLOCK_MONOTONIC), driver {self.driver}, {self.cycle_nsec / 1e6:.1f} ms, "
                 f"unfinished: {pending}")
