@@ -210,8 +210,11 @@ class Recorder:
         self.process = subprocess.Popen(
             [sys.executable, latecycles.__file__, "record", self.path, "-d", f"{SINK}.monitor", "--raw",
              "--format=s16le", f"--rate={RATE}", "--channels=2", "--latency-msec=10"])
+        # The recorder's stream is connected, and the monitor's silence arriving, before the test
+        # plays.
+        wait_until(lambda: self.bytes_so_far() or self.process.poll() is not None, 10, interval=0.01,
+                   what="the recorder's first audio")
         self.started = time.monotonic()
-        time.sleep(0.2)
 
     def stop(self):
         if self.process.poll() is None:

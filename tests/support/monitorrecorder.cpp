@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "tests/support/monitorrecorder.h"
 
+#include <QElapsedTimer>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QTest>
 #include <QThread>
@@ -40,7 +42,15 @@ bool MonitorRecorder::start()
                    "--latency-msec=10"});
     if (!m_parec.waitForStarted())
         return false;
-    QThread::msleep(150); // the recorder's stream is connected before the test plays
+    // The recorder's stream is connected, and the monitor's silence arriving, before the test
+    // plays.
+    QElapsedTimer waited;
+    waited.start();
+    while (QFileInfo(m_file.fileName()).size() == 0) {
+        if (waited.hasExpired(10000) || m_parec.state() == QProcess::NotRunning)
+            return false;
+        QThread::msleep(10);
+    }
     return true;
 }
 
