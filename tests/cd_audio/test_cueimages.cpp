@@ -33,10 +33,6 @@ int millisOf(uint32_t position)
     return int(((position >> 8 & 0xff) * 60 + (position >> 16 & 0xff)) * 1000 +
                (position >> 24) * 1000 / 75);
 }
-bool losesHalfCycles()
-{
-    return qEnvironmentVariable("BROLT_SOUND_SERVER") == QLatin1String("pipewire");
-}
 bool silentAt(const QByteArray& pcm, qsizetype at)
 {
     return !pcm[at] && !pcm[at + 1] && !pcm[at + 2] && !pcm[at + 3];
@@ -192,31 +188,30 @@ private slots:
         QCOMPARE(player.Position(), player.Length());
         QTest::qWait(300);
         const QByteArray heard = recorder.stop();
-        if (losesHalfCycles())
-            QSKIP("PipeWire's lost half cycle makes this long a recording unreliable");
-
         const auto stretches = heardStretches(heard, audio);
-        QVERIFY(stretches.size() >= 3);
+        QVERIFY_HEARD(recorder, stretches.size() >= 3);
         for (const auto& s : stretches)
-            QVERIFY2(s.first >= 0, "a stretch of sound that is not the disc's audio");
+            QVERIFY2_HEARD(recorder, s.first >= 0,
+                           "a stretch of sound that is not the disc's audio");
         const auto near = [](qsizetype at, qsizetype expected) {
             return at >= expected && at <= expected + monitorLossAtStart;
         };
         // Track 1 from its first sample into track 2, then track 3 from its first sample.
-        QVERIFY2(stretches[0].first >= start[1] && stretches[0].first <= start[1] + lostLeadIn,
-                 qPrintable(QString::number(stretches[0].first - start[1])));
-        QVERIFY(stretches[0].second > start[2] + 44100 / 4 && stretches[0].second < start[3]);
-        QVERIFY(near(stretches[1].first, start[3]));
-        QVERIFY(stretches[1].second < start[3] + 44100);
+        QVERIFY_HEARD(recorder, stretches[0].first >= start[1] &&
+                                    stretches[0].first <= start[1] + lostLeadIn);
+        QVERIFY_HEARD(recorder,
+                      stretches[0].second > start[2] + 44100 / 4 && stretches[0].second < start[3]);
+        QVERIFY_HEARD(recorder, near(stretches[1].first, start[3]));
+        QVERIFY_HEARD(recorder, stretches[1].second < start[3] + 44100);
         // Back to track 2's first sample, and everything from there to the end.
-        QVERIFY(near(stretches[2].first, start[2]));
+        QVERIFY_HEARD(recorder, near(stretches[2].first, start[2]));
         qsizetype heardFrames = 0;
         for (size_t i = 2; i < stretches.size(); ++i) {
-            QVERIFY(i == 2 || stretches[i].first >= stretches[i - 1].second);
+            QVERIFY_HEARD(recorder, i == 2 || stretches[i].first >= stretches[i - 1].second);
             heardFrames += stretches[i].second - stretches[i].first;
         }
         const QByteArray rest = withoutSilentFrames(audio.mid(stretches[2].first * frameBytes));
-        QCOMPARE(heardFrames * frameBytes, rest.size());
+        QVERIFY_HEARD(recorder, heardFrames * frameBytes == rest.size());
     }
 
     // A file that holds no CD audio, or none at all, is refused at open, naming it and what it
@@ -274,12 +269,14 @@ private slots:
         // The test audio has a silent frame here and there: compare without any.
         const QByteArray heard = withoutSilentFrames(recorder.stop());
         const QByteArray held = withoutSilentFrames(audio);
-        QVERIFY(heard.size() > 44100 / 2 * frameBytes);
+        QVERIFY_HEARD(recorder, heard.size() > 44100 / 2 * frameBytes);
         const qsizetype from =
             MonitorRecorder::findFrames(held.left(lostLeadIn * frameBytes + 256), heard.left(256));
-        QVERIFY2(from >= 0, "what was heard is not the file's audio from its start");
-        QVERIFY2(held.mid(from, heard.size()) == heard, "what was heard is not the file's audio");
-        QVERIFY(from + heard.size() < held.size() - sectorBytes);
+        QVERIFY2_HEARD(recorder, from >= 0,
+                       "what was heard is not the file's audio from its start");
+        QVERIFY2_HEARD(recorder, held.mid(from, heard.size()) == heard,
+                       "what was heard is not the file's audio");
+        QVERIFY_HEARD(recorder, from + heard.size() < held.size() - sectorBytes);
     }
 };
 

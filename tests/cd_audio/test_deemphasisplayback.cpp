@@ -55,37 +55,61 @@ int largestStep(const QByteArray& pcm, qsizetype from, qsizetype to)
     return largest;
 }
 
-// PipeWire 0.3.65 now and then puts half a graph cycle of silence in place of a stream's audio
-// (see README, "Desktops"). These tones never fall silent for a moment, so a silent stretch in
-// what was heard is that, and says nothing of the player.
-bool lostHalfCycle(const QByteArray& heard)
+bool silentAt(const QByteArray& pcm, qsizetype frame)
 {
-    if (qEnvironmentVariable("BROLT_SOUND_SERVER") != QLatin1String("pipewire"))
-        return false;
+    return sampleAt(pcm, frame, 0) == 0 && sampleAt(pcm, frame, 1) == 0;
+}
+
+// These tones never fall silent for a moment: the first frame of a silent stretch amid what was
+// heard, or -1. PipeWire plays a graph cycle that it ran late as silence (docs/desktops.md).
+qsizetype firstSilence(const QByteArray& heard)
+{
     qsizetype silent = 0;
     for (qsizetype i = 0; i < framesIn(heard); ++i) {
-        silent = sampleAt(heard, i, 0) == 0 && sampleAt(heard, i, 1) == 0 ? silent + 1 : 0;
+        silent = silentAt(heard, i) ? silent + 1 : 0;
         if (silent >= 64)
-            return true;
+            return i + 1 - silent;
     }
-    return false;
+    return -1;
 }
-constexpr const char* halfCycleSkip = "PipeWire replaced part of the stream with silence";
 
-// What was heard, without the silence before the sound started and after it ended.
-QByteArray sound(const QByteArray& recording)
+// What was heard, without the silence before the sound started and after it ended; and, if it
+// fell silent on the way, when, and the late cycle PipeWire counted then (empty if none).
+struct Heard
 {
-    const auto silent = [&](qsizetype frame) {
-        return sampleAt(recording, frame, 0) == 0 && sampleAt(recording, frame, 1) == 0;
-    };
+    QByteArray sound;
+    QString silence;
+    QString lateCycle;
+};
+
+Heard heardIn(const QByteArray& recording, const MonitorRecorder& recorder)
+{
     qsizetype first = 0;
     qsizetype end = framesIn(recording);
-    while (first < end && silent(first))
+    while (first < end && silentAt(recording, first))
         ++first;
-    while (end > first && silent(end - 1))
+    while (end > first && silentAt(recording, end - 1))
         --end;
-    return recording.mid(first * frameBytes, (end - first) * frameBytes);
+    Heard heard{recording.mid(first * frameBytes, (end - first) * frameBytes), {}, {}};
+    const qsizetype gap = firstSilence(heard.sound);
+    if (gap >= 0) {
+        QString note;
+        heard.lateCycle = recorder.lateCycleAt((first + gap) * frameBytes, &note);
+        heard.silence = QStringLiteral("what was heard falls silent %1 s into it; %2")
+                            .arg(double(gap) / framesPerSecond, 0, 'f', 3)
+                            .arg(note);
+    }
+    return heard;
 }
+
+// A silence amid what was heard skips where PipeWire counted a late cycle then, and fails
+// otherwise.
+#define QVERIFY_UNBROKEN(heard)                                                                    \
+    do {                                                                                           \
+        if (!(heard).silence.isEmpty() && !(heard).lateCycle.isEmpty())                            \
+            QSKIP(qPrintable(QStringLiteral("PipeWire ran a late cycle: ") + (heard).silence));    \
+        QVERIFY2((heard).silence.isEmpty(), qPrintable((heard).silence));                          \
+    } while (false)
 
 QJsonObject track(int number)
 {
@@ -104,11 +128,11 @@ void openDisc(CdAudioPlayer& player, const QString& file)
 
 // Plays from `framesIntoTrack` into `track` until the position is `untilMs` into `lastTrack`,
 // and returns what was heard.
-QByteArray play(int track, int64_t framesIntoTrack, int lastTrack, double untilMs)
+Heard play(int track, int64_t framesIntoTrack, int lastTrack, double untilMs)
 {
     MonitorRecorder recorder;
     if (!recorder.start())
-        return {};
+        return Heard{};
     CdAudioPlayer player;
     player.setDeviceName(DiscImages::path(discName + QStringLiteral(".cue")));
     player.Open();
@@ -124,8 +148,8 @@ QByteArray play(int track, int64_t framesIntoTrack, int lastTrack, double untilM
         },
         10000);
     player.Stop();
-    const QByteArray heard = recorder.stop();
-    return reached ? sound(heard) : QByteArray();
+    const QByteArray recording = recorder.stop();
+    return reached ? heardIn(recording, recorder) : Heard{};
 }
 } // namespace
 
@@ -176,10 +200,10 @@ private slots:
         const QJsonObject t = ::track(track);
         const double hz = t.value(QStringLiteral("tone_hz"))[0].toDouble();
         const bool marked = t.value(QStringLiteral("pre_emphasis")).toBool();
-        const QByteArray heard = play(track, 0, track, 1000);
+        const Heard played = play(track, 0, track, 1000);
+        const QByteArray& heard = played.sound;
         QVERIFY2(framesIn(heard) > framesPerSecond / 2, "too little was heard");
-        if (lostHalfCycle(heard))
-            QSKIP(halfCycleSkip);
+        QVERIFY_UNBROKEN(played);
         const QByteArray stored = DiscImages::trackAudio(discName, track);
         // Past the monitor's first moments and before the stop.
         const qsizetype from = framesPerSecond / 10;
@@ -208,10 +232,10 @@ private slots:
                                 DiscImages::trackAudio(discName, 6) +
                                 DiscImages::trackAudio(discName, 7);
         const qsizetype trackFrames = track(6).value(QStringLiteral("length")).toInt() * 588;
-        const QByteArray heard = play(5, framesPerSecond, 7, 800);
+        const Heard played = play(5, framesPerSecond, 7, 800);
+        const QByteArray& heard = played.sound;
         QVERIFY2(!heard.isEmpty(), "did not get to track 7");
-        if (lostHalfCycle(heard))
-            QSKIP(halfCycleSkip);
+        QVERIFY_UNBROKEN(played);
         const qsizetype at = MonitorRecorder::findFrames(disc, heard.left(1024));
         QVERIFY2(at >= 0, "the plain track's audio was not heard as stored");
         const qsizetype first = at / frameBytes; // the disc frame heard first

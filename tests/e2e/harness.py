@@ -5,11 +5,18 @@ played."""
 
 import os
 import re
+import shutil
 import signal
 import subprocess
+import sys
 import tempfile
 import time
+import weakref
+from contextlib import contextmanager
 from pathlib import Path
+
+sys.path.insert(0, str(Path(__file__).resolve().parents[1] / "support"))
+import latecycles  # noqa: E402
 
 PLAYER = os.environ.get("BROLT_PLAYER", str(Path(__file__).resolve().parents[2] / "build" / "brolt-player"))
 DISCS = Path(os.environ.get("BROLT_DISCS", Path(__file__).resolve().parents[2] / "build" / "tests" / "generated" / "discs"))
@@ -144,16 +151,6 @@ def screenshot(window):
         return Image.open(shot.name).convert("RGB").copy()
 
 
-def server_missed_cycles():
-    """Graph cycles PipeWire has logged in this test session as run before the last one was
-    finished (scripts/with-test-session; 0 on PulseAudio): its sink plays each as silence."""
-    log = Path(os.environ.get("BROLT_TEST_SESSION", "/nonexistent")) / "pipewire.log"
-    try:
-        return log.read_bytes().count(b"graph not finished")
-    except OSError:
-        return 0
-
-
 def aligned_find(pcm, chunk, start=0):
     """Where `chunk` is in a recording at a frame's boundary, or -1."""
     at = pcm.find(chunk, start)
@@ -169,56 +166,78 @@ def first_departure(played, expected):
                  if played[i:i + FRAME_BYTES] != expected[i:i + FRAME_BYTES]), None)
 
 
-def assert_played_as_disc(played, expected, origin, missed):
+def assert_played_as_disc(played, expected, origin, recorder, offset):
     """`played` is `expected`, sample for sample. Where it departs (told in seconds from
-    `origin`, in bytes of the disc), the test fails, or skips when PipeWire logged `missed` graph
-    cycles run late meanwhile: its sink played each as silence, for any stream
-    (docs/desktops.md)."""
+    `origin`, in bytes of the disc), the test fails, or skips when PipeWire counted a graph cycle
+    run late at the time of the departure: its sink played that cycle as silence, for any stream
+    (docs/desktops.md). `played` starts at byte `offset` of the recorder's recording."""
     if played == expected:
         return
     wrong = first_departure(played, expected)
     if wrong is None:  # one is the other cut short
         wrong = min(len(played), len(expected))
     where = f"the recording departs from the disc at {(origin + wrong) / (RATE * FRAME_BYTES):.3f} s"
-    import pytest  # only the tests' own helper needs it
-    if missed:
-        pytest.skip(f"{where}, and PipeWire logged {missed} graph cycles run late meanwhile")
-    raise AssertionError(where)
+    cycle, note = recorder.late_cycle_at(offset + wrong)
+    if cycle:
+        import pytest  # only the tests' own helper needs it
+        pytest.skip(f"{where}, where PipeWire ran {cycle.describe()}; {note}")
+    raise AssertionError(f"{where}: {note}")
+
+
+@contextmanager
+def heard_as_played(recorder):
+    """For checks of a recording that do not say where it departs: one that fails skips only
+    when PipeWire counted a late cycle where the recording turns from sound to silence or back."""
+    try:
+        yield
+    except AssertionError as failure:
+        cycle, note = latecycles.late_cycle_at_a_break(recorder.path)
+        if cycle:
+            import pytest
+            pytest.skip(f"{failure}; the recording breaks where PipeWire ran {cycle.describe()}; {note}")
+        raise AssertionError(f"{failure} ({note})") from failure
 
 
 class Recorder:
     """Records the test sink's monitor: what a listener would have heard."""
 
     def __init__(self):
-        self.missed_at_start = server_missed_cycles()
-        self.file = tempfile.NamedTemporaryFile(suffix=".raw")
+        # Kept while the recorder is, for a test that looks at it after it stopped.
+        folder = tempfile.mkdtemp(prefix="brolt-recording.")
+        weakref.finalize(self, shutil.rmtree, folder, ignore_errors=True)
+        self.path = os.path.join(folder, "monitor.raw")
+        # The helper runs parec, noting when each piece of the recording arrived.
         self.process = subprocess.Popen(
-            ["parec", "-d", f"{SINK}.monitor", "--raw", "--format=s16le", f"--rate={RATE}",
-             "--channels=2", "--latency-msec=10"], stdout=self.file)
+            [sys.executable, latecycles.__file__, "record", self.path, "-d", f"{SINK}.monitor", "--raw",
+             "--format=s16le", f"--rate={RATE}", "--channels=2", "--latency-msec=10"])
+        # The recorder's stream is connected, and the monitor's silence arriving, before the test
+        # plays.
+        wait_until(lambda: self.bytes_so_far() or self.process.poll() is not None, 10, interval=0.01,
+                   what="the recorder's first audio")
         self.started = time.monotonic()
-        time.sleep(0.2)
 
     def stop(self):
         if self.process.poll() is None:
             self.process.send_signal(signal.SIGINT)
             self.process.wait(timeout=5)
-        self.file.flush()
-        return Path(self.file.name).read_bytes()
+        return self.bytes_so_far()
 
     def bytes_so_far(self):
-        self.file.flush()
-        return Path(self.file.name).read_bytes()
+        try:
+            return Path(self.path).read_bytes()
+        except FileNotFoundError:  # before parec's first piece
+            return b""
 
-    def cycles_missed_by_server(self):
-        """Graph cycles the server itself logged as late since this recording started."""
-        return server_missed_cycles() - self.missed_at_start
+    def late_cycle_at(self, byte):
+        """The late cycle PipeWire counted at the time the recording's `byte` was played, or
+        None; and a note of what was looked at (tests/support/latecycles.py)."""
+        return latecycles.late_cycle_at(self.path, byte)
 
     def __enter__(self):
         return self
 
     def __exit__(self, *exc):
         self.stop()
-        self.file.close()
 
 
 def is_silent(pcm, threshold=0):

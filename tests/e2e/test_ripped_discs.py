@@ -11,7 +11,7 @@ from pathlib import Path
 import pytest
 
 from accessibilitybus import AccessibilityBus, children, text
-from harness import Player, Recorder, run, wait_until
+from harness import Player, Recorder, heard_as_played, run, wait_until
 
 TITLE = "Temra Sound"
 RIPPED = Path(os.environ.get("BROLT_RIPPED_DISCS", Path(__file__).resolve().parents[2] / "build" / "tests"
@@ -100,18 +100,21 @@ def test_ripped_disc_plays_its_own_samples_with_readout_and_desktop_in_step(bus,
         assert readout(frame)[0] == f"{len(tracks):02d}"
         # The sheet's reader found nothing in it to complain of.
         assert "bad character" not in player.stderr() and "syntax error" not in player.stderr()
-    found = stretches(heard, audio)
-    assert found and None not in found, "a stretch of sound that is not the disc's audio"
-    loss = 44100 * 30 // 1000  # what the monitor loses around a stream's start
-    lead_in = 44100 // 20  # and what a recording loses of the first sound it hears
-    assert start[0] <= found[0][0] <= start[0] + lead_in
-    assert found[0][1] > start[1]
-    # Whatever of track 3 was heard between NEXT and PREV, track 2 again from its first sample, then
-    # every sample to the end, in order.
-    again = next(i for i, s in enumerate(found) if i > 0 and start[1] <= s[0] <= start[1] + loss)
-    assert all(start[2] <= s[0] for s in found[1:again])
-    heard_frames = sum(e - s for s, e in found[again:])
-    assert all(found[i][0] >= found[i - 1][1] for i in range(again + 1, len(found)))
-    rest = audio[found[again][0] * FRAME:]
-    expected = sum(1 for i in range(0, len(rest), FRAME) if rest[i:i + FRAME] != bytes(FRAME))
-    assert heard_frames == expected
+    # A late cycle of PipeWire's breaks a stretch where it was counted; any other break fails.
+    with heard_as_played(recorder):
+        found = stretches(heard, audio)
+        assert found and None not in found, "a stretch of sound that is not the disc's audio"
+        loss = 44100 * 30 // 1000  # what the monitor loses around a stream's start
+        lead_in = 44100 // 20  # and what a recording loses of the first sound it hears
+        assert start[0] <= found[0][0] <= start[0] + lead_in
+        assert found[0][1] > start[1]
+        # Whatever of track 3 was heard between NEXT and PREV, track 2 again from its first sample, then
+        # every sample to the end, in order.
+        again = next((i for i, s in enumerate(found) if i > 0 and start[1] <= s[0] <= start[1] + loss), None)
+        assert again is not None, "track 2 not heard again from its start"
+        assert all(start[2] <= s[0] for s in found[1:again])
+        heard_frames = sum(e - s for s, e in found[again:])
+        assert all(found[i][0] >= found[i - 1][1] for i in range(again + 1, len(found)))
+        rest = audio[found[again][0] * FRAME:]
+        expected = sum(1 for i in range(0, len(rest), FRAME) if rest[i:i + FRAME] != bytes(FRAME))
+        assert heard_frames == expected

@@ -13,7 +13,8 @@ import pytest
 
 from accessibilitybus import AccessibilityBus, children, text
 from emulateddrive import SECTOR, EmulatedDrive, audio_disc, cdtext_packs, enhanced_disc, garbage_packs, mixed_mode_disc
-from harness import RATE, FRAME_BYTES, Player, Recorder, aligned_find, assert_played_as_disc, is_silent, wait_until
+from harness import (RATE, FRAME_BYTES, Player, Recorder, aligned_find, assert_played_as_disc, heard_as_played, is_silent,
+                     wait_until)
 from reliability import (ABOUT, INFO_TITLE, OK, NEXT, PAWS, PLAY, PREV, START_TIMEOUT, STOP, click, error_boxes, quit, responds,
                          started)
 
@@ -75,22 +76,25 @@ def playerctl(*args):
     return result.stdout.strip()
 
 
-def assert_heard(pcm, expected, recorder, edge=SECOND // 20):
+def assert_heard(pcm, expected, recorder, edge=SECOND // 20, offset=0):
     """`expected`, less a little at each edge, is in the recording as one seamless stretch
     (at whatever constant offset); the monitor may miss a stream's first milliseconds. A
-    recording that departs while PipeWire logged a graph cycle run late skips."""
+    recording that departs where PipeWire counted a graph cycle run late skips. `pcm` is the
+    recording from its byte `offset` on."""
     body = expected[edge:len(expected) - edge]
     at = aligned_find(pcm, body[:SECOND // 10])
     assert at >= 0, "the opening is not in the recording"
     played = pcm[at:at + len(body)]
     assert len(played) == len(body), f"only {len(played) / SECOND:.2f} s recorded"
-    assert_played_as_disc(played, body, edge, recorder.cycles_missed_by_server())
+    assert_played_as_disc(played, body, edge, recorder, offset + at)
 
 
-def heard(recorder, track, start=0):
-    """Waits until the opening of a track (a little into it) is in the recording."""
-    wait_until(lambda: aligned_find(recorder.bytes_so_far(), track[SECOND // 10:SECOND // 5], start) >= 0, 10,
-               what="the track heard")
+def heard(recorder, track, start=0, timeout=10, what="the track heard"):
+    """Waits until the opening of a track (a little into it) is in the recording; a late cycle of
+    PipeWire's in it skips."""
+    with heard_as_played(recorder):
+        wait_until(lambda: aligned_find(recorder.bytes_so_far(), track[SECOND // 10:SECOND // 5], start) >= 0,
+                   timeout, what=what)
 
 
 def wait_stopped(timeout):
@@ -256,8 +260,7 @@ def test_no_disc_then_a_disc_put_in_taken_out_and_replaced(drive, bus):
         drive.insert(first)
         running.wait_readout("01", "00:00", timeout=10)
         running.click(PLAY)
-        wait_until(lambda: aligned_find(recorder.bytes_so_far(), first.audio[SECOND // 10:SECOND // 5]) >= 0, 10,
-                   what="the first disc heard")
+        heard(recorder, first.audio, what="the first disc heard")
         drive.remove()
         wait_until(lambda: playerctl("status") == "Stopped", 10, interval=0.2, what="stopped with the disc gone")
         taken_at = len(recorder.bytes_so_far())
@@ -266,8 +269,7 @@ def test_no_disc_then_a_disc_put_in_taken_out_and_replaced(drive, bus):
         drive.insert(second)
         time.sleep(1.5)
         running.click(PLAY)
-        wait_until(lambda: aligned_find(recorder.bytes_so_far(), second.audio[SECOND // 10:SECOND // 5], taken_at) >= 0,
-                   10, what="the second disc heard")
+        heard(recorder, second.audio, taken_at, what="the second disc heard")
         assert responds(running.player, running.window)
         assert quit(running.player, running.window) == 0
 
@@ -278,8 +280,7 @@ def test_without_a_device_named_the_system_drive_is_found(tmp_path, bus):
     drive.insert(disc)
     with Recorder() as recorder, program(drive, bus, device=None) as running:
         running.click(PLAY)
-        wait_until(lambda: aligned_find(recorder.bytes_so_far(), disc.audio[SECOND // 10:SECOND // 5]) >= 0, 10,
-                   what="the disc heard")
+        heard(recorder, disc.audio, what="the disc heard")
         assert quit(running.player, running.window) == 0
     assert drive.asked(r"^capability$")
 
@@ -327,7 +328,8 @@ def test_the_opening_is_kept_and_played_from_memory_while_the_drive_spins_up(dri
             running.click(PLAY)
             wait_stopped(30)
             time.sleep(0.5)
-            assert_heard(recorder.bytes_so_far()[start:], disc.audio, recorder, edge=SECOND // 20 + 41 * FRAME_BYTES)
+            assert_heard(recorder.bytes_so_far()[start:], disc.audio, recorder, edge=SECOND // 20 + 41 * FRAME_BYTES,
+                         offset=start)
             first = min(lsn for lsn, _ in drive.reads()[asked:])
             # Paranoia may go back a few sectors to overlap what it read before.
             assert first >= OPENING - 30, f"{played}: the drive was asked for sector {first} again"
@@ -344,8 +346,7 @@ def test_play_pressed_while_a_disc_put_in_is_being_read_plays_it_once_read(drive
         wait_until(lambda: [t for t, _ in drive.asked(r"^toc header$") if t > inserted], 30,
                    what="the disc being read")
         running.click(PLAY)
-        wait_until(lambda: aligned_find(recorder.bytes_so_far(), disc.audio[SECOND // 10:SECOND // 5]) >= 0, 60,
-                   what="the disc heard")
+        heard(recorder, disc.audio, timeout=60, what="the disc heard")
         assert quit(running.player, running.window) == 0
 
 
@@ -381,7 +382,8 @@ def test_next_and_prev_play_the_songs_openings_from_memory(drive, bus):
             running.wait_readout("02")
             time.sleep(4)
             try:
-                assert_heard(recorder.bytes_so_far()[start:], disc.track_bytes(2)[:3 * SECOND], recorder, edge=edge)
+                assert_heard(recorder.bytes_so_far()[start:], disc.track_bytes(2)[:3 * SECOND], recorder, edge=edge,
+                             offset=start)
             except AssertionError as error:
                 raise AssertionError(f"after {name}: {error}; {running.player.stderr()}") from None
             # (A read of song 1 already under way at NEXT is no read of song 2.)

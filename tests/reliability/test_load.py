@@ -89,7 +89,6 @@ def test_a_minute_of_play_on_busy_cores_is_bit_identical_and_keeps_its_memory():
             time.sleep(max(0.0, heard + SECONDS + 1 - time.monotonic()))
             rss_late = rss_kib(player.pid)
             pcm = recorder.stop()
-            missed = recorder.cycles_missed_by_server()
             assert quit(player, window) == 0
             dropouts = player.stderr().count(DROPOUT)
     finally:
@@ -110,6 +109,6 @@ def test_a_minute_of_play_on_busy_cores_is_bit_identical_and_keeps_its_memory():
     assert len(played) == len(expected), f"only {len(played) / SECOND:.2f} s recorded"
     assert dropouts == 0, f"{dropouts} dropouts"
     assert abs(rss_late - rss_early) <= 2048, f"RSS {rss_early} KiB after 10 s, {rss_late} KiB at the end"
-    assert_played_as_disc(played, expected, origin, missed)
+    assert_played_as_disc(played, expected, origin, recorder, at)
     print(f"load: {SECONDS} s bit-identical, {dropouts} dropouts, RSS after 10 s {rss_early} KiB, "
           f"after {SECONDS} s {rss_late} KiB")

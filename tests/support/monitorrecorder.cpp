@@ -1,18 +1,24 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "tests/support/monitorrecorder.h"
 
+#include <QElapsedTimer>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QTest>
 #include <QThread>
 #include <algorithm>
 
 namespace {
-int serverMissedCycles()
+// The one account of late cycles that every test of what was heard goes through.
+QString lateCycles(const QStringList& args, bool* counted)
 {
-    QFile log(qEnvironmentVariable("BROLT_TEST_SESSION") + QStringLiteral("/pipewire.log"));
-    if (qEnvironmentVariableIsEmpty("BROLT_TEST_SESSION") || !log.open(QIODevice::ReadOnly))
-        return 0;
-    return int(log.readAll().count("graph not finished"));
+    QProcess helper;
+    helper.setProcessChannelMode(QProcess::MergedChannels);
+    helper.start(QStringLiteral("python3"),
+                 QStringList{QStringLiteral(BROLT_LATE_CYCLES_HELPER)} + args);
+    helper.waitForFinished(30000);
+    *counted = helper.exitStatus() == QProcess::NormalExit && helper.exitCode() == 0;
+    return QString::fromUtf8(helper.readAll()).trimmed();
 }
 } // namespace
 
@@ -21,20 +27,30 @@ MonitorRecorder::MonitorRecorder() = default;
 MonitorRecorder::~MonitorRecorder()
 {
     stop();
+    QFile::remove(m_file.fileName() + QStringLiteral(".times"));
 }
 
 bool MonitorRecorder::start()
 {
     if (!m_file.open())
         return false;
-    m_missedAtStart = serverMissedCycles();
     const QString sink = qEnvironmentVariable("BROLT_TEST_SINK", QStringLiteral("brolt_test"));
-    m_parec.setStandardOutputFile(m_file.fileName());
-    m_parec.start(QStringLiteral("parec"), {"-d", sink + ".monitor", "--raw", "--format=s16le",
-                                            "--rate=44100", "--channels=2", "--latency-msec=10"});
+    // The helper runs parec, noting when each piece of the recording arrived.
+    m_parec.start(QStringLiteral("python3"),
+                  {QStringLiteral(BROLT_LATE_CYCLES_HELPER), "record", m_file.fileName(), "-d",
+                   sink + ".monitor", "--raw", "--format=s16le", "--rate=44100", "--channels=2",
+                   "--latency-msec=10"});
     if (!m_parec.waitForStarted())
         return false;
-    QThread::msleep(150); // the recorder's stream is connected before the test plays
+    // The recorder's stream is connected, and the monitor's silence arriving, before the test
+    // plays.
+    QElapsedTimer waited;
+    waited.start();
+    while (QFileInfo(m_file.fileName()).size() == 0) {
+        if (waited.hasExpired(10000) || m_parec.state() == QProcess::NotRunning)
+            return false;
+        QThread::msleep(10);
+    }
     return true;
 }
 
@@ -57,9 +73,23 @@ QByteArray MonitorRecorder::recordedSoFar()
     return data;
 }
 
-int MonitorRecorder::cyclesMissedByServer() const
+QString MonitorRecorder::lateCycleAt(qsizetype byte, QString* note) const
 {
-    return serverMissedCycles() - m_missedAtStart;
+    bool counted = false;
+    const QString said =
+        lateCycles({"departure", m_file.fileName(), QString::number(byte)}, &counted);
+    if (note)
+        *note = said;
+    return counted ? said : QString();
+}
+
+QString MonitorRecorder::lateCycleAtABreak(QString* note) const
+{
+    bool counted = false;
+    const QString said = lateCycles({"breaks", m_file.fileName()}, &counted);
+    if (note)
+        *note = said;
+    return counted ? said : QString();
 }
 
 qsizetype MonitorRecorder::findFrames(const QByteArray& haystack, const QByteArray& needle)

@@ -19,10 +19,13 @@ public:
     QByteArray stop();
     QByteArray recordedSoFar();
 
-    // Graph cycles the sound server itself logged as run late since start() (PipeWire, through
-    // scripts/with-test-session; 0 on PulseAudio): the sink plays each one as silence, so the
-    // recording misses it whatever the player did.
-    int cyclesMissedByServer() const;
+    // The graph cycle PipeWire ran late at the time the recording's `byte` was played, as
+    // tests/support/latecycles.py tells it, or empty when none was counted then (and always on
+    // PulseAudio). `note` says what was looked at.
+    QString lateCycleAt(qsizetype byte, QString* note = nullptr) const;
+    // The same for any place where the recording turns from sound to silence or back: for a
+    // check that failed without saying where the recording departs.
+    QString lateCycleAtABreak(QString* note = nullptr) const;
 
     // Where `needle` first appears in `haystack`, aligned to whole frames; -1 if nowhere.
     static qsizetype findFrames(const QByteArray& haystack, const QByteArray& needle);
@@ -34,16 +37,28 @@ public:
 private:
     QTemporaryFile m_file;
     QProcess m_parec;
-    int m_missedAtStart = 0;
 };
 
 // On a busy machine PipeWire now and then runs a graph cycle before the last one has finished, and
-// its sink plays that cycle as silence, for every stream alike (see docs/desktops.md). A check
-// of what a MonitorRecorder recorded that fails is a failure unless the server logged such a cycle
-// meanwhile.
-#define QVERIFY_HEARD(recorder, condition)                                                         \
+// its sink plays that cycle as silence, for every stream alike (see docs/desktops.md). A check of
+// what a MonitorRecorder recorded that fails skips only when PipeWire counted such a cycle where
+// the recording breaks, and says which; otherwise it fails, on either server.
+#define QVERIFY2_HEARD(recorder, condition, message)                                               \
     do {                                                                                           \
-        if (!(condition) && (recorder).cyclesMissedByServer() > 0)                                 \
-            QSKIP("PipeWire's log says its graph missed a cycle while this was recorded");         \
-        QVERIFY(condition);                                                                        \
+        if (!(condition)) {                                                                        \
+            QString note_;                                                                         \
+            const QString late_ = (recorder).lateCycleAtABreak(&note_);                            \
+            if (!late_.isEmpty())                                                                  \
+                QSKIP(qPrintable(QStringLiteral("the recording breaks where PipeWire ran ") +      \
+                                 late_));                                                          \
+            QVERIFY2(condition, qPrintable(QStringLiteral(message) + QStringLiteral(" (") +        \
+                                           note_ + QStringLiteral(")")));                          \
+        }                                                                                          \
+    } while (false)
+#define QVERIFY_HEARD(recorder, condition) QVERIFY2_HEARD(recorder, condition, #condition)
+// QTRY_VERIFY_WITH_TIMEOUT for what a MonitorRecorder is recording.
+#define QTRY_VERIFY_HEARD(recorder, condition, timeout)                                            \
+    do {                                                                                           \
+        if (!QTest::qWaitFor([&] { return bool(condition); }, timeout))                            \
+            QVERIFY_HEARD(recorder, condition);                                                    \
     } while (false)

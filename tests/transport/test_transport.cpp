@@ -152,8 +152,8 @@ private slots:
             click(command, label);
             QTRY_COMPARE(player->mode(), Mode::Playing);
             const QByteArray start = opening(DiscImages::trackAudio("three-tracks", 1));
-            QTRY_VERIFY_WITH_TIMEOUT(
-                MonitorRecorder::findFrames(recorder.recordedSoFar(), start) >= 0, 5000);
+            QTRY_VERIFY_HEARD(
+                recorder, MonitorRecorder::findFrames(recorder.recordedSoFar(), start) >= 0, 5000);
         } else if (command == "PAWS") {
             player->Play();
             QTest::qWait(800);
@@ -216,8 +216,8 @@ private slots:
         click(command, false);
         // The target track's opening is heard again right after the click.
         const QByteArray start = opening(DiscImages::trackAudio("three-tracks", expectedTrack));
-        QTRY_VERIFY_WITH_TIMEOUT(MonitorRecorder::findFrames(recorder.recordedSoFar(), start) >= 0,
-                                 5000);
+        QTRY_VERIFY_HEARD(recorder,
+                          MonitorRecorder::findFrames(recorder.recordedSoFar(), start) >= 0, 5000);
         QCOMPARE(player->mode(), Mode::Playing);
         QCOMPARE(trackOf(player->Position()), expectedTrack);
     }
@@ -277,15 +277,16 @@ private slots:
         QVERIFY(recorder.start());
         click("PLAY", true);
         const QByteArray start = opening(DiscImages::trackAudio("one-track", 1));
-        QTRY_VERIFY_WITH_TIMEOUT(MonitorRecorder::findFrames(recorder.recordedSoFar(), start) >= 0,
-                                 5000);
+        QTRY_VERIFY_HEARD(recorder,
+                          MonitorRecorder::findFrames(recorder.recordedSoFar(), start) >= 0, 5000);
         click("STOP", true);
         QTRY_COMPARE(player->mode(), Mode::Stopped);
         QCOMPARE(player->Position(), uint32_t(1));
         const qsizetype before = recorder.recordedSoFar().size();
         click("PLAY", false);
-        QTRY_VERIFY_WITH_TIMEOUT(
-            MonitorRecorder::findFrames(recorder.recordedSoFar().mid(before), start) >= 0, 5000);
+        QTRY_VERIFY_HEARD(
+            recorder, MonitorRecorder::findFrames(recorder.recordedSoFar().mid(before), start) >= 0,
+            5000);
     }
 
     // The readout shows "--" and "--:--" until the first tick, then what is heard, not what was
