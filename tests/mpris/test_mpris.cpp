@@ -4,6 +4,7 @@
 #include "tests/mpris/buswatcher.h"
 #include "tests/support/discimages.h"
 #include "tests/support/monitorrecorder.h"
+#include "tests/support/toolrun.h"
 #include "tests/support/watchedapplication.h"
 #include "tests/support/xinput.h"
 
@@ -31,52 +32,26 @@ const QString objectPath = QStringLiteral("/org/mpris/MediaPlayer2");
 const QString rootInterface = QStringLiteral("org.mpris.MediaPlayer2");
 const QString playerInterface = QStringLiteral("org.mpris.MediaPlayer2.Player");
 
-struct ToolResult
+ToolRun playerctl(const QStringList& args)
 {
-    int exitCode = -1;
-    QString out;
-    QString err;
-};
-
-// Runs a command line tool while the event loop goes on, so that the player in this process
-// answers the calls the tool makes.
-ToolResult runTool(const QString& program, const QStringList& args)
-{
-    QProcess process;
-    process.start(program, args);
-    QDeadlineTimer deadline(20000);
-    while (process.state() != QProcess::NotRunning && !deadline.hasExpired())
-        QTest::qWait(10);
-    if (process.state() != QProcess::NotRunning) {
-        process.kill();
-        process.waitForFinished();
-        return {};
-    }
-    return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
-            QString::fromUtf8(process.readAllStandardOutput()).trimmed(),
-            QString::fromUtf8(process.readAllStandardError()).trimmed()};
+    return ToolRun::of(QStringLiteral("playerctl"), QStringList{"-p", "brolt_player"} + args);
 }
 
-ToolResult playerctl(const QStringList& args)
+ToolRun call(const QString& method, const QString& interface = playerInterface,
+             const QString& name = busName, const QStringList& arguments = {})
 {
-    return runTool(QStringLiteral("playerctl"), QStringList{"-p", "brolt_player"} + args);
-}
-
-ToolResult call(const QString& method, const QString& interface = playerInterface,
-                const QString& name = busName, const QStringList& arguments = {})
-{
-    return runTool(QStringLiteral("dbus-send"),
-                   QStringList{"--session", "--print-reply", "--dest=" + name, objectPath,
-                               interface + "." + method} +
-                       arguments);
+    return ToolRun::of(QStringLiteral("dbus-send"),
+                       QStringList{"--session", "--print-reply", "--dest=" + name, objectPath,
+                                   interface + "." + method} +
+                           arguments);
 }
 
 // A command sent one of three ways: awaiting the answer (dbus-send --print-reply), as a call that
 // asks for none (busctl --expect-reply=false sets NO_REPLY_EXPECTED), or as a call not awaited
 // (dbus-send --type=method_call, as key bindings are written). Arguments as dbus-send writes
 // them: "int64:5", "objpath:/a/b".
-ToolResult sendCommand(const QString& way, const QString& interface, const QString& method,
-                       const QStringList& arguments)
+ToolRun sendCommand(const QString& way, const QString& interface, const QString& method,
+                    const QStringList& arguments)
 {
     if (way == QLatin1String("no answer asked")) {
         // busctl takes the types apart from the values: "ox" "/path" 2000000.
@@ -89,24 +64,24 @@ ToolResult sendCommand(const QString& way, const QString& interface, const QStri
             "--user", "--expect-reply=false", "call", busName, objectPath, interface, method};
         if (!types.isEmpty())
             args << types.join(QString()) << values;
-        return runTool(QStringLiteral("busctl"), args);
+        return ToolRun::of(QStringLiteral("busctl"), args);
     }
     QStringList args = {"--session", "--dest=" + busName};
     args << (way == QLatin1String("answer awaited") ? "--print-reply" : "--type=method_call");
-    return runTool(QStringLiteral("dbus-send"),
-                   args + QStringList{objectPath, interface + "." + method} + arguments);
+    return ToolRun::of(QStringLiteral("dbus-send"),
+                       args + QStringList{objectPath, interface + "." + method} + arguments);
 }
 
 const QStringList ways = {"answer awaited", "no answer asked", "not awaited"};
 
 // Seek and SetPosition as a desktop's position bar sends them.
-ToolResult seek(qlonglong offset)
+ToolRun seek(qlonglong offset)
 {
     return call(QStringLiteral("Seek"), playerInterface, busName,
                 {QStringLiteral("int64:%1").arg(offset)});
 }
 
-ToolResult setPosition(int track, qlonglong position)
+ToolRun setPosition(int track, qlonglong position)
 {
     return call(QStringLiteral("SetPosition"), playerInterface, busName,
                 {QStringLiteral("objpath:/io/example/zbq/BroltPlayer/track/%1").arg(track),
@@ -116,10 +91,10 @@ ToolResult setPosition(int track, qlonglong position)
 // A property as dbus-send prints it: "Temra Sound Brolt Player (CD)", "boolean true".
 QString propertyText(const QString& interface, const QString& name)
 {
-    const ToolResult r =
-        runTool(QStringLiteral("dbus-send"),
-                {"--session", "--print-reply=literal", "--dest=" + busName, objectPath,
-                 "org.freedesktop.DBus.Properties.Get", "string:" + interface, "string:" + name});
+    const ToolRun r = ToolRun::of(QStringLiteral("dbus-send"),
+                                  {"--session", "--print-reply=literal", "--dest=" + busName,
+                                   objectPath, "org.freedesktop.DBus.Properties.Get",
+                                   "string:" + interface, "string:" + name});
     QString text = r.out;
     return text.remove(QRegularExpression(QStringLiteral("^variant\\s+"))).trimmed();
 }
@@ -275,7 +250,7 @@ private slots:
         for (int t = 1; t < track; ++t) // stopped: each NEXT moves on without playing
             QCOMPARE(playerctl({"next"}).exitCode, 0);
         QCOMPARE(trackOf(device()->Position()), track);
-        const ToolResult shown =
+        const ToolRun shown =
             playerctl({"metadata", "--format",
                        "{{xesam:trackNumber}}|{{xesam:title}}|{{xesam:artist}}|{{xesam:album}}|"
                        "{{mpris:length}}|{{mpris:trackid}}"});
@@ -413,7 +388,7 @@ private slots:
         const QString interface =
             method == QLatin1String("Raise") ? rootInterface : playerInterface;
 
-        const ToolResult sent = sendCommand(way, interface, method, arguments);
+        const ToolRun sent = sendCommand(way, interface, method, arguments);
         QVERIFY2(sent.exitCode == 0, qPrintable(sent.err));
 
         auto state = [this] {
@@ -637,9 +612,9 @@ private slots:
         BusWatcher watcher;
         QVERIFY(watcher.isListening());
         const QStringList words = request.split(' ');
-        const ToolResult answer = words[0] == QLatin1String("seek")
-                                      ? seek(words[1].toLongLong())
-                                      : setPosition(words[1].toInt(), words[2].toLongLong());
+        const ToolRun answer = words[0] == QLatin1String("seek")
+                                   ? seek(words[1].toLongLong())
+                                   : setPosition(words[1].toInt(), words[2].toLongLong());
         QCOMPARE(answer.exitCode, 0);
         const uint32_t at = device()->Position();
         QCOMPARE(
@@ -701,7 +676,7 @@ private slots:
         });
         reader.start(50);
 
-        const ToolResult answer = sendCommand(way, interface, method, arguments);
+        const ToolRun answer = sendCommand(way, interface, method, arguments);
         if (way == QLatin1String("answer awaited")) {
             QVERIFY(answer.exitCode != 0);
             QVERIFY2(answer.err.contains(
@@ -777,13 +752,13 @@ private slots:
         program.setProcessEnvironment(env);
         program.start(qEnvironmentVariable("BROLT_PROGRAM"), {});
         QVERIFY(program.waitForStarted());
-        const ToolResult window =
-            runTool(QStringLiteral("xdotool"),
-                    {"search", "--sync", "--onlyvisible", "--name", "^Temra Sound$"});
+        const ToolRun window =
+            ToolRun::of(QStringLiteral("xdotool"),
+                        {"search", "--sync", "--onlyvisible", "--name", "^Temra Sound$"});
         QCOMPARE(window.exitCode, 0);
         QTest::qWait(1500);
         QCOMPARE(program.state(), QProcess::Running);
-        QCOMPARE(runTool(QStringLiteral("wmctrl"), {"-c", "Temra Sound"}).exitCode, 0);
+        QCOMPARE(ToolRun::of(QStringLiteral("wmctrl"), {"-c", "Temra Sound"}).exitCode, 0);
         QTRY_VERIFY_WITH_TIMEOUT(program.state() == QProcess::NotRunning, 10000);
         QCOMPARE(program.exitCode(), 0);
         QCOMPARE(QString::fromUtf8(program.readAllStandardError()), QString());

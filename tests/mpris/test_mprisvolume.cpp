@@ -4,6 +4,7 @@
 #include "tests/mpris/buswatcher.h"
 #include "tests/support/discimages.h"
 #include "tests/support/monitorrecorder.h"
+#include "tests/support/toolrun.h"
 #include "tests/support/watchedapplication.h"
 
 #include <QDBusConnection>
@@ -29,33 +30,9 @@ constexpr qsizetype bytesPerSecond =
     MonitorRecorder::bytesPerFrame * MonitorRecorder::framesPerSecond;
 constexpr qsizetype block = bytesPerSecond / 10; // what is looked for in the disc
 
-struct ToolResult
+ToolRun playerctl(const QStringList& args)
 {
-    int exitCode = -1;
-    QString out;
-};
-
-// Runs a command line tool while the event loop goes on, so that the player in this process
-// answers the calls the tool makes.
-ToolResult runTool(const QString& program, const QStringList& args)
-{
-    QProcess process;
-    process.start(program, args);
-    QDeadlineTimer deadline(20000);
-    while (process.state() != QProcess::NotRunning && !deadline.hasExpired())
-        QTest::qWait(10);
-    if (process.state() != QProcess::NotRunning) {
-        process.kill();
-        process.waitForFinished();
-        return {};
-    }
-    return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
-            QString::fromUtf8(process.readAllStandardOutput()).trimmed()};
-}
-
-ToolResult playerctl(const QStringList& args)
-{
-    return runTool(QStringLiteral("playerctl"), QStringList{"-p", "brolt_player"} + args);
+    return ToolRun::of(QStringLiteral("playerctl"), QStringList{"-p", "brolt_player"} + args);
 }
 
 bool nameOnBus(const QString& name)
@@ -98,14 +75,14 @@ double rms(const QByteArray& pcm)
 QString playersStream()
 {
     const QStringList lines =
-        runTool(QStringLiteral("pactl"), {"list", "short", "sink-inputs"}).out.split('\n');
+        ToolRun::of(QStringLiteral("pactl"), {"list", "short", "sink-inputs"}).out.split('\n');
     return lines.size() == 1 ? lines.first().section('\t', 0, 0) : QString();
 }
 
 // The player's stream's volume as the server shows it, "50%" (of its first channel).
 QString serverVolume()
 {
-    const QString out = runTool(QStringLiteral("pactl"), {"list", "sink-inputs"}).out;
+    const QString out = ToolRun::of(QStringLiteral("pactl"), {"list", "sink-inputs"}).out;
     static const QRegularExpression percent(QStringLiteral("\\n\\s*Volume:[^\\n]*?(\\d+%)"));
     return percent.match(out).captured(1);
 }
@@ -229,14 +206,15 @@ private slots:
         QTRY_VERIFY(!(stream = playersStream()).isEmpty());
 
         QCOMPARE(
-            runTool(QStringLiteral("pactl"), {"set-sink-input-volume", stream, "50%"}).exitCode, 0);
+            ToolRun::of(QStringLiteral("pactl"), {"set-sink-input-volume", stream, "50%"}).exitCode,
+            0);
         QTRY_COMPARE(watcher.volumes, QList<double>{0.5});
         QCOMPARE(playerctl({"volume"}).out.toDouble(), 0.5);
         hearDiscAt(recorder, 0.125);
 
-        QCOMPARE(
-            runTool(QStringLiteral("pactl"), {"set-sink-input-volume", stream, "100%"}).exitCode,
-            0);
+        QCOMPARE(ToolRun::of(QStringLiteral("pactl"), {"set-sink-input-volume", stream, "100%"})
+                     .exitCode,
+                 0);
         QTRY_COMPARE(watcher.volumes, (QList<double>{0.5, 1.0}));
         hearDiscAt(recorder, 1.0);
     }
@@ -247,17 +225,18 @@ private slots:
     void serversOwnVolumeIsTold()
     {
         const QString module =
-            runTool(QStringLiteral("pactl"), {"load-module", "module-stream-restore"}).out;
+            ToolRun::of(QStringLiteral("pactl"), {"load-module", "module-stream-restore"}).out;
         const auto unload = qScopeGuard([&] {
             if (!module.isEmpty())
-                runTool(QStringLiteral("pactl"), {"unload-module", module});
+                ToolRun::of(QStringLiteral("pactl"), {"unload-module", module});
         });
         openPlayer();
         QCOMPARE(playerctl({"play"}).exitCode, 0);
         QString stream;
         QTRY_VERIFY(!(stream = playersStream()).isEmpty());
         QCOMPARE(
-            runTool(QStringLiteral("pactl"), {"set-sink-input-volume", stream, "50%"}).exitCode, 0);
+            ToolRun::of(QStringLiteral("pactl"), {"set-sink-input-volume", stream, "50%"}).exitCode,
+            0);
         QTRY_COMPARE(device()->volume(), 0.5);
         QCOMPARE(playerctl({"stop"}).exitCode, 0);
         app()->cleanup();

@@ -6,6 +6,7 @@
 #include "tests/mpris/fakemusicbrainz.h"
 #include "tests/support/discimages.h"
 #include "tests/support/monitorrecorder.h"
+#include "tests/support/toolrun.h"
 #include "tests/support/watchedapplication.h"
 
 #include <QCryptographicHash>
@@ -30,23 +31,9 @@ const QString busName = QStringLiteral("org.mpris.MediaPlayer2.brolt_player");
 const QString noDisc = QStringLiteral("noDiscIdAtAll_______________-");
 const QString twoDiscRelease = QStringLiteral("0c0e2b4e-6f2b-4a57-9d1e-3f5d3c1a0001");
 
-QString runTool(const QString& program, const QStringList& args)
-{
-    QProcess process;
-    process.start(program, args);
-    QDeadlineTimer deadline(20000);
-    while (process.state() != QProcess::NotRunning && !deadline.hasExpired())
-        QTest::qWait(10);
-    if (process.state() != QProcess::NotRunning) {
-        process.kill();
-        process.waitForFinished();
-    }
-    return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
-}
-
 QString playerctl(const QStringList& args)
 {
-    return runTool(QStringLiteral("playerctl"), QStringList{"-p", "brolt_player"} + args);
+    return ToolRun::of(QStringLiteral("playerctl"), QStringList{"-p", "brolt_player"} + args).out;
 }
 
 // What the desktop shows: title|artist|album|art.
