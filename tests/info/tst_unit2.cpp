@@ -629,7 +629,15 @@ private slots:
         QTRY_VERIFY(stackingOrder().indexOf(m_form1->winId()) >
                     stackingOrder().indexOf(m_form2->winId()));
         QTRY_VERIFY(isTopOfItsWindow(m_form1.get()));
-        const QRect before = xwininfo(m_form2.get()).client;
+        // On a busy machine the window manager may still be placing the window just restored:
+        // its place is taken once it holds.
+        QRect before;
+        QTRY_VERIFY([&] {
+            const QRect now = xwininfo(m_form2.get()).client;
+            QTest::qWait(200);
+            before = xwininfo(m_form2.get()).client;
+            return before == now;
+        }());
         clickAbout();
         QTest::qWait(500);
         QVERIFY(stackingOrder().indexOf(m_form1->winId()) >
