@@ -140,9 +140,13 @@ CueSheetText CueSheetText::fromBytes(const QByteArray& bytes, const QDir& folder
             sheet.m_files.push_back(std::move(entry));
         } else if (keyword == QLatin1String("CDTEXTFILE")) {
             // Made absolute, as libcdio may read the sheet from a copy in another folder.
+            // A disc has one block of CD-Text: a sheet naming more is read for its first.
             const QString name = fileLineOf(rest).name;
-            if (name.isEmpty() || name.contains(QLatin1Char('"')))
+            if (name.isEmpty() || name.contains(QLatin1Char('"')) ||
+                !sheet.m_cdTextFiles.isEmpty()) {
+                line.clear();
                 continue;
+            }
             QString error;
             const QString path = CueFileLookup::find(folder, name, false, &error);
             // libcdio refuses a whole sheet over a CD-Text file that was not copied with it.
