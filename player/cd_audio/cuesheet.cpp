@@ -7,7 +7,6 @@
 #include "player/cd_audio/cuesheettext.h"
 
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <dlfcn.h>
 #include <libcue.h>
