@@ -23,12 +23,13 @@ constexpr int64_t readNextSongAhead = 5 * CdAudioFormat::framesPerSecond;
 } // namespace
 
 DiscReader::DiscReader(std::shared_ptr<CdDrive> drive, std::shared_ptr<AudioRingBuffer> ring,
-                       std::function<void()> dataArrived)
+                       std::function<void()> dataArrived, std::function<void(uint64_t)> driveGone)
     : m_state(std::make_shared<State>())
 {
     m_state->drive = std::move(drive);
     m_state->ring = std::move(ring);
     m_state->dataArrived = std::move(dataArrived);
+    m_state->driveGone = std::move(driveGone);
     m_done = m_state->done.get_future().share();
     // A read no longer wanted gives up between sectors.
     m_state->drive->setAbandonCheck([state = m_state.get()] {
@@ -202,6 +203,12 @@ void DiscReader::readPlan(State& state, const Job& job)
                 driveAt = true;
                 driveRead = true;
                 const CdDrive::ReadResult result = drive.read(lsn, count, block.data());
+                if (result == CdDrive::ReadResult::DriveGone) {
+                    if (state.driveGone)
+                        state.driveGone(job.generation);
+                    finish();
+                    return;
+                }
                 if (result == CdDrive::ReadResult::EndOfData ||
                     result == CdDrive::ReadResult::NoDisc) {
                     finish();

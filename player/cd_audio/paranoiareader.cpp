@@ -66,11 +66,26 @@ long ParanoiaReader::readAudio(cdrom_drive_t* drive, void* buffer, lsn_t begin, 
     ParanoiaReader* reader = current;
     if (!reader || !reader->m_read)
         return -1;
-    if (reader->m_abandoned && *reader->m_abandoned && (*reader->m_abandoned)()) {
+    if (reader->m_gone || reader->m_changed ||
+        (reader->m_abandoned && *reader->m_abandoned && (*reader->m_abandoned)())) {
         errno = ENOMEDIUM; // the one failure paranoia gives up on at once
         return -1;
     }
-    return reader->m_read(drive, buffer, begin, sectors);
+    const long read = reader->m_read(drive, buffer, begin, sectors);
+    if (read >= sectors)
+        return read;
+    // Paranoia would try a dead descriptor again and again, as it does a scratch: ask whether
+    // the drive is still there and holds the same disc.
+    const int changed = cdio_get_media_changed(drive->p_cdio);
+    if (changed < 0 && (errno == ENODEV || errno == ENXIO))
+        reader->m_gone = true;
+    else if (changed > 0)
+        reader->m_changed = true;
+    if (reader->m_gone || reader->m_changed) {
+        errno = ENOMEDIUM;
+        return -1;
+    }
+    return read;
 }
 
 void ParanoiaReader::setStep(int sinceSeek)

@@ -23,6 +23,11 @@ public:
     // give up at once, and so does paranoia: the sector is then of no use to anyone.
     bool readSector(char* dest, const std::function<bool()>& abandoned = {});
 
+    // A read failed because the drive is gone (unplugged: its descriptor is dead for good) or
+    // its disc was changed; paranoia then gave up at once, and every later read fails at once.
+    bool driveGone() const { return m_gone; }
+    bool discChanged() const { return m_changed; }
+
     // The paranoia drive, so that a test can stand a faulty drive in for its reads.
     cdrom_drive_t* drive() const { return m_drive.get(); }
 
@@ -46,4 +51,6 @@ private:
     const std::function<bool()>* m_abandoned = nullptr;           // while a sector is read
     long m_sector = 0;   // the sector the next read returns
     int m_sinceSeek = 0; // sectors returned since the last seek
+    bool m_gone = false;
+    bool m_changed = false;
 };

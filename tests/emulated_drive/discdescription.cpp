@@ -21,6 +21,10 @@ DiscDescription DiscDescription::read(const std::string& path)
             disc.state = value == "disc"   ? State::Disc
                          : value == "open" ? State::TrayOpen
                                            : State::NoDisc;
+        } else if (key == "unplugged") {
+            disc.plugged = false;
+        } else if (key == "node") {
+            in >> disc.node;
         } else if (key == "disc") {
             in >> disc.id;
         } else if (key == "track") {

@@ -40,6 +40,10 @@ public:
     bool sameDisc(const DiscDescription& other) const;
 
     State state = State::NoDisc;
+    // Unplugged, the drive's node is gone and every descriptor opened before fails for good;
+    // plugged in again it may come back at another node.
+    bool plugged = true;
+    std::string node; // empty: the first path the drive was given
     std::string id;
     std::vector<Track> tracks;
     int leadOutLsn = 0;
