@@ -28,7 +28,8 @@ public:
         Unreadable,
         EndOfData,
         NoDisc,
-        DriveGone // unplugged: the device is looked for again by checkMediaChanged
+        DriveGone, // unplugged: the device is looked for again by checkMediaChanged
+        TryAgain   // the drive's transport failed: nothing of the block was kept; read it later
     };
 
     virtual ~CdDrive() = default;

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <unistd.h>
+#include <utility>
 
 namespace {
 // The lowest that stays ahead of play with paranoia's re-reads on a drive that jitters (about
@@ -87,6 +88,7 @@ void CdioDrive::take(std::unique_ptr<CdioDisc> disc)
     m_ahead.clear();
     m_lastRead.clear();
     m_speedSet = false;
+    m_transportFailed = false;
     m_unreadable = 0;
 }
 
@@ -308,6 +310,10 @@ void CdioDrive::startReadingAfter(int lsn, const char* held)
         if (!paranoia->readSector(fresh.data() + i * CDIO_CD_FRAMESIZE_RAW, m_abandoned) &&
             m_abandoned && m_abandoned())
             return; // given up: the run is gone
+        if (paranoia->transportFailed()) {
+            m_transportFailed = true; // the read that follows answers at once
+            return;
+        }
     }
     const char* read = fresh.data() + CDIO_CD_FRAMESIZE_RAW; // from lsn - joinSectors
     const std::optional<int> shift =
@@ -345,6 +351,8 @@ CdDrive::ReadResult CdioDrive::read(int lsn, int sectors, char* dest)
     std::lock_guard lock(m_mutex);
     if (!m_disc || !m_disc->isOpen())
         return ReadResult::NoDisc;
+    if (std::exchange(m_transportFailed, false))
+        return ReadResult::TryAgain;
     CdIo_t* cdio = m_disc->cdio();
     ParanoiaReader* paranoia = m_disc->paranoia();
     int lost = 0;
@@ -375,6 +383,13 @@ CdDrive::ReadResult CdioDrive::read(int lsn, int sectors, char* dest)
                 }
                 std::copy_n(m_ahead.begin(), CDIO_CD_FRAMESIZE_RAW, sector);
                 m_ahead.erase(m_ahead.begin(), m_ahead.begin() + CDIO_CD_FRAMESIZE_RAW);
+            }
+            if (paranoia->transportFailed()) {
+                // Paranoia's place is lost with the block: it seeks afresh when read again.
+                m_nextLsn = -1;
+                m_ahead.clear();
+                m_lastRead.clear();
+                return ReadResult::TryAgain;
             }
             if (paranoia->driveGone() || paranoia->discChanged())
                 break; // the rest would fail at once

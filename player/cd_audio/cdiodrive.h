@@ -87,6 +87,7 @@ private:
     std::vector<char> m_lastRead;
     bool m_speedSet = false;
     bool m_changePending = false;
-    int m_unreadable = 0; // sectors of this disc that could not be read
+    bool m_transportFailed = false; // lining a reading up failed in the drive's transport
+    int m_unreadable = 0;           // sectors of this disc that could not be read
     std::function<bool()> m_abandoned;
 };

@@ -109,6 +109,9 @@ private:
     static void run(const std::shared_ptr<State>& state);
     static void readPlan(State& state, const Job& job);
     static void readOpening(State& state, const Job& job);
+    // Waits before the drive is asked again after its `failures`th failure in a row, less when
+    // the run is replaced or the reader stops.
+    static void backOff(State& state, int failures);
     // Copies sectors of the disc's or a song's opening from `lsn` into `dest`; how many (0: not
     // held).
     static int fromOpening(State& state, const Job& job, int lsn, int sectors, char* dest);

@@ -3,6 +3,7 @@
 
 #include "player/cd_audio/cdaudioformat.h"
 
+#include <cdio/mmc.h>
 #include <cerrno>
 #include <cstring>
 #include <iterator>
@@ -39,6 +40,17 @@ constexpr long overlapSectors = 4;
 constexpr Step steps[] = {{0, 75}, {225, 150}};
 
 thread_local ParanoiaReader* current = nullptr; // the reader whose sector is being read
+
+// Whether the drive answered the last command with sense data (a medium error, no disc...):
+// a failure without is the transport's.
+bool hasSense(CdIo_t* cdio)
+{
+    cdio_mmc_request_sense_t* sense = nullptr;
+    const int length = mmc_last_cmd_sense(cdio, &sense);
+    const bool any = length > 0 && sense && sense->sense_key != 0;
+    cdio_free(sense);
+    return any;
+}
 } // namespace
 
 ParanoiaReader::ParanoiaReader(CdIo_t* cdio)
@@ -66,7 +78,7 @@ long ParanoiaReader::readAudio(cdrom_drive_t* drive, void* buffer, lsn_t begin, 
     ParanoiaReader* reader = current;
     if (!reader || !reader->m_read)
         return -1;
-    if (reader->m_gone || reader->m_changed ||
+    if (reader->m_gone || reader->m_changed || reader->m_transport ||
         (reader->m_abandoned && *reader->m_abandoned && (*reader->m_abandoned)())) {
         errno = ENOMEDIUM; // the one failure paranoia gives up on at once
         return -1;
@@ -81,7 +93,9 @@ long ParanoiaReader::readAudio(cdrom_drive_t* drive, void* buffer, lsn_t begin, 
         reader->m_gone = true;
     else if (changed > 0)
         reader->m_changed = true;
-    if (reader->m_gone || reader->m_changed) {
+    else
+        reader->m_transport = !hasSense(drive->p_cdio);
+    if (reader->m_gone || reader->m_changed || reader->m_transport) {
         errno = ENOMEDIUM;
         return -1;
     }
@@ -115,6 +129,7 @@ bool ParanoiaReader::readSector(char* dest, const std::function<bool()>& abandon
 {
     current = this;
     m_abandoned = &abandoned;
+    m_transport = false;
     const int16_t* data = cdio_paranoia_read_limited(m_paranoia.get(), noteRead, maxRetries);
     m_abandoned = nullptr;
     current = nullptr;

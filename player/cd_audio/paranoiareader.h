@@ -27,6 +27,9 @@ public:
     // its disc was changed; paranoia then gave up at once, and every later read fails at once.
     bool driveGone() const { return m_gone; }
     bool discChanged() const { return m_changed; }
+    // The last sector's read failed in the drive's transport (no sense data: an error, reset or
+    // time-out on the way, not the disc); paranoia gave up on it at once, to be read again later.
+    bool transportFailed() const { return m_transport; }
 
     // The paranoia drive, so that a test can stand a faulty drive in for its reads.
     cdrom_drive_t* drive() const { return m_drive.get(); }
@@ -53,4 +56,5 @@ private:
     int m_sinceSeek = 0; // sectors returned since the last seek
     bool m_gone = false;
     bool m_changed = false;
+    bool m_transport = false;
 };

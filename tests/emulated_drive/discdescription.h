@@ -59,6 +59,11 @@ public:
     double spinUpMs = 0.0;
     double errorMs = 0.0; // a drive's own retries before it reports a medium error
 
+    // Every command that reaches the drive fails in its transport (a host status of error, reset
+    // or time-out, no sense data), each after transportMs, until the description says otherwise.
+    std::string transport; // empty: none
+    double transportMs = 0.0;
+
     std::vector<Range> unreadable;
     std::vector<Range> wrongOnce;
     int jitterFrames = 0;

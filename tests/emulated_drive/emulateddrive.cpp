@@ -299,6 +299,10 @@ int EmulatedDrive::ioctl(int fd, unsigned long request, void* arg)
         return -1;
     }
     waitFor(m_disc.answerMs);
+    if (!m_disc.transport.empty() && request != CDROM_MEDIA_CHANGED &&
+        request != CDROM_GET_CAPABILITY && request != SCSI_IOCTL_GET_BUS_NUMBER &&
+        request != SCSI_IOCTL_GET_IDLUN)
+        return transportFailure(request, arg);
     const bool disc = m_disc.hasDisc();
     switch (request) {
     case CDROMREADTOCHDR: {
@@ -401,6 +405,20 @@ int EmulatedDrive::ioctl(int fd, unsigned long request, void* arg)
         errno = ENOTTY;
         return -1;
     }
+}
+
+int EmulatedDrive::transportFailure(unsigned long request, void* arg)
+{
+    // The sr driver turns a host status (DID_ERROR, DID_RESET, DID_TIME_OUT) into EIO once the
+    // midlayer's retries are spent, with no sense data: CDROM_SEND_PACKET shows no host status.
+    waitFor(m_disc.transportMs);
+    const uint8_t opcode =
+        request == CDROM_SEND_PACKET ? static_cast<cdrom_generic_command*>(arg)->cmd[0] : 0;
+    m_log.write("transport %s 0x%lx 0x%02x", m_disc.transport.c_str(), request, opcode);
+    if (request == CDROM_SEND_PACKET)
+        static_cast<cdrom_generic_command*>(arg)->stat = -EIO;
+    errno = EIO;
+    return -1;
 }
 
 void EmulatedDrive::setSpeed(int timesOneX)

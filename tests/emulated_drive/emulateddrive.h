@@ -68,6 +68,7 @@ private:
     const std::string& node() const;
 
     int packet(cdrom_generic_command* command);
+    int transportFailure(unsigned long request, void* arg);
     Sense readCd(const uint8_t* cdb, uint8_t* buffer, unsigned length);
     Sense readToc(const uint8_t* cdb, uint8_t* buffer, unsigned length);
     Sense eventStatus(uint8_t* buffer, unsigned length);

@@ -176,7 +176,7 @@ class EmulatedDrive:
         self.disc = None
         self._generation = 0
         self._contents = ["state none"]
-        self._plugging = []
+        self._drive_state = []
         self._write_description("state none\n")
 
     def env(self):
@@ -187,7 +187,7 @@ class EmulatedDrive:
 
     def _describe(self, contents):
         self._contents = contents
-        self._write_description("\n".join(self._plugging + contents) + "\n")
+        self._write_description("\n".join(self._drive_state + contents) + "\n")
 
     def _write_description(self, text):
         # A new file put in place at once: the drive never reads half a description.
@@ -223,14 +223,24 @@ class EmulatedDrive:
         self.disc = None
         self._describe(["state open"])
 
+    def transport_errors(self, kind="error", each_ms=0):
+        """Every command fails in the drive's transport (kind: error, reset or timeout), each after
+        `each_ms` of the drive's time, until `recover`; the disc stays in."""
+        self._drive_state = [f"transport {kind}", f"transport_ms {each_ms}"]
+        self._describe(self._contents)
+
+    def recover(self):
+        self._drive_state = []
+        self._describe(self._contents)
+
     def unplug(self):
         """The drive's node goes away with the disc still in it; what was opened on it is dead."""
-        self._plugging = ["unplugged"]
+        self._drive_state = ["unplugged"]
         self._describe(self._contents)
 
     def plug_in(self, node=None):
         """Back at `node` (by default where it first was), with the disc it had."""
-        self._plugging = [f"node {node}"] if node else []
+        self._drive_state = [f"node {node}"] if node else []
         self._describe(self._contents)
 
     def log_lines(self):

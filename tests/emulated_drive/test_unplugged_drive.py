@@ -3,13 +3,16 @@
 was opened on it answers ENODEV for good) and comes back at the same path or at another. Play
 stops at once, the readout and the desktop's media controls say stopped with no disc, the window
 answers throughout, the drive is not asked again and again while it is gone, and once it is back
-the disc shows and PLAY is heard."""
+the disc shows and PLAY is heard. And a drive whose every command fails in its transport for a
+while: play goes on from what is in hand, the drive is asked again at a growing pause, and once
+it recovers the disc plays on seamless."""
 
 import time
 
 import pytest
 
-from test_player_on_drive import SECOND, TITLE, Running, bus, heard, playerctl  # noqa: F401 (bus is a fixture)
+from test_player_on_drive import (DROPOUT, OPENING, SECOND, TITLE, Running, assert_heard, bus, drive, heard,  # noqa: F401
+                                  playerctl, program, read_to)
 from emulateddrive import EmulatedDrive, audio_disc
 from harness import Player, Recorder, aligned_find, is_silent, wait_until
 from reliability import PLAY, START_TIMEOUT, error_boxes, quit, responds, started
@@ -77,3 +80,35 @@ def test_a_drive_unplugged_while_playing_and_plugged_in_again(tmp_path, bus, nam
     assert "unreadable" not in stderr.lower(), stderr
     if back:
         assert drive.asked(rf"^plugged in at {back}$")
+
+
+# Each failing command answers at once (an error), after a bus reset, or after a time-out.
+@pytest.mark.parametrize("kind, each_ms", [("error", 0), ("reset", 200), ("timeout", 1000)])
+def test_a_drive_failing_in_its_transport_for_a_while_plays_on(drive, bus, kind, each_ms):  # noqa: F811
+    disc = audio_disc((20,), seed=42, time_scale=1, max_speed=24)
+    drive.insert(disc)
+    with Recorder() as recorder, program(drive, bus) as running:
+        wait_until(lambda: read_to(drive) >= OPENING and time.monotonic() - drive.asked(r"^read cd ")[-1][0] > 1, 30,
+                   what="the opening read")
+        # PLAY plays the disc's opening from memory while the drive fails behind it.
+        failing = time.monotonic()
+        drive.transport_errors(kind, each_ms)
+        running.click(PLAY)
+        time.sleep(3)
+        assert playerctl("status") == "Playing"
+        assert responds(running.player, running.window)
+        assert not error_boxes(running.player)
+        recovered = time.monotonic()
+        drive.recover()
+        time.sleep(9)
+        pcm = recorder.stop()
+        stderr = running.player.stderr()
+        assert quit(running.player, running.window) == 0
+    failed = [what for what in commands_between(drive, failing, recovered) if what.startswith("transport")]
+    assert failed, "the drive was not asked while it failed"
+    # Paranoia's drive layer tries a failed read a few times over at once (some 9 commands), then
+    # the player waits 0.25 s, 0.5 s, 1 s, 2 s before it asks again.
+    assert len(failed) <= 60, f"{len(failed)} failed commands in 3 s"
+    assert_heard(pcm, disc.audio[:10 * SECOND], recorder)
+    assert DROPOUT not in stderr
+    assert "unreadable" not in stderr.lower(), stderr
