@@ -4,6 +4,7 @@
 #include "player/cd_audio/cdaudioformat.h"
 
 #include <cdio/mmc.h>
+#include <cdio/mmc_ll_cmds.h>
 #include <cerrno>
 #include <cstring>
 #include <iterator>
@@ -41,15 +42,12 @@ constexpr Step steps[] = {{0, 75}, {225, 150}};
 
 thread_local ParanoiaReader* current = nullptr; // the reader whose sector is being read
 
-// Whether the drive answered the last command with sense data (a medium error, no disc...):
-// a failure without is the transport's.
-bool hasSense(CdIo_t* cdio)
+// Whether a failed read was the drive's transport rather than the disc: a drive with a scratched
+// disc still answers TEST UNIT READY; one whose commands are lost on the way, reset or timed out
+// does not.
+bool transportFails(CdIo_t* cdio)
 {
-    cdio_mmc_request_sense_t* sense = nullptr;
-    const int length = mmc_last_cmd_sense(cdio, &sense);
-    const bool any = length > 0 && sense && sense->sense_key != 0;
-    cdio_free(sense);
-    return any;
+    return mmc_test_unit_ready(cdio, 0) != DRIVER_OP_SUCCESS;
 }
 } // namespace
 
@@ -94,7 +92,7 @@ long ParanoiaReader::readAudio(cdrom_drive_t* drive, void* buffer, lsn_t begin, 
     else if (changed > 0)
         reader->m_changed = true;
     else
-        reader->m_transport = !hasSense(drive->p_cdio);
+        reader->m_transport = transportFails(drive->p_cdio);
     if (reader->m_gone || reader->m_changed || reader->m_transport) {
         errno = ENOMEDIUM;
         return -1;
