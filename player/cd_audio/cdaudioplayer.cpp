@@ -128,7 +128,8 @@ void CdAudioPlayer::Open()
         m_output->setVolume(*m_volume);
     // A disc put in is read off this thread; once it has been, the device looks again at once.
     m_drive->setDiscReady([this, toThisThread] { toThisThread([this] { pollMedia(); }); });
-    m_reader = std::make_unique<DiscReader>(m_drive, m_ring, m_output->dataArrivedCall());
+    m_reader = std::make_unique<DiscReader>(m_drive, m_ring, m_output->dataArrivedCall(),
+                                            post(&CdAudioPlayer::driveGone));
     m_open = true;
     takeDisc();
     m_announcedTrack = Tmsf::fromValue(Position()).track;
@@ -200,9 +201,16 @@ void CdAudioPlayer::takeDisc()
 
 void CdAudioPlayer::pollMedia()
 {
-    // Never while playing: the drive is busy reading then, and an ejected disc shows itself as a
-    // failed read.
-    if (!m_open || m_mode == Mode::Playing || !m_drive->checkMediaChanged())
+    if (!m_open)
+        return;
+    // Never asked while playing: the drive is busy reading then, and an ejected disc shows itself
+    // as a failed read. A drive unplugged shows at once by its device file.
+    if (m_mode == Mode::Playing) {
+        if (m_drive->isGone())
+            driveGone();
+        return;
+    }
+    if (!m_drive->checkMediaChanged())
         return;
     const Announcement announcement(this);
     const bool hadDisc = hasDisc();
@@ -568,6 +576,17 @@ void CdAudioPlayer::runDrained()
         return;
     stopRun();
     setModeByItself(Mode::Stopped);
+}
+
+void CdAudioPlayer::driveGone()
+{
+    // Unplugged: what the player holds is of a disc no longer there; it stops now, and the next
+    // look at the drive (at once, or the poll's when a read holds it) drops the disc.
+    if (m_mode == Mode::Playing) {
+        stopRun();
+        setModeByItself(Mode::Stopped);
+    }
+    pollMedia();
 }
 
 void CdAudioPlayer::silentRunEnded()

@@ -142,6 +142,7 @@ private:
     // From the engine's threads, delivered on the UI thread only while the run they belong to
     // is still m_generation (0: no run, or playing on the silent clock); stale ones are dropped.
     void runDrained();
+    void driveGone();
     void outputLost();
     void outputConnected();
     void silentRunEnded();

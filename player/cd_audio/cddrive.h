@@ -27,7 +27,9 @@ public:
         Ok,
         Unreadable,
         EndOfData,
-        NoDisc
+        NoDisc,
+        DriveGone, // unplugged: the device is looked for again by checkMediaChanged
+        TryAgain   // the drive's transport failed: nothing of the block was kept; read it later
     };
 
     virtual ~CdDrive() = default;
@@ -39,7 +41,11 @@ public:
     // True when the disc was changed since the last call; status() and toc() then describe the
     // new disc. A drive that reads a new disc in the background answers false until it has, and
     // then calls `ready` (on any thread) for another look.
+    // A drive unplugged is a disc removed; while it is gone each call looks for it again, without
+    // a command to any drive, and a drive found again with a disc is a disc put in.
     virtual bool checkMediaChanged() = 0;
+    // The drive's device is gone (unplugged); cheap enough for the UI thread while playing.
+    virtual bool isGone() const { return false; }
     virtual void setDiscReady(std::function<void()> ready) { (void)ready; }
     virtual Status status() const = 0;
     virtual DiscToc toc() const = 0;

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <unistd.h>
+#include <utility>
 
 namespace {
 // The lowest that stays ahead of play with paranoia's re-reads on a drive that jitters (about
@@ -40,6 +41,8 @@ QString CdioDrive::open(const QString& deviceName)
 {
     std::lock_guard lock(m_mutex);
     QString path = deviceName;
+    m_findsDefault = path.isEmpty();
+    m_gone = false;
     if (path.isEmpty()) {
         char* device = cdio_get_default_device(nullptr);
         path = device ? QString::fromLocal8Bit(device) : QStringLiteral("/dev/cdrom");
@@ -85,6 +88,7 @@ void CdioDrive::take(std::unique_ptr<CdioDisc> disc)
     m_ahead.clear();
     m_lastRead.clear();
     m_speedSet = false;
+    m_transportFailed = false;
     m_unreadable = 0;
 }
 
@@ -97,6 +101,7 @@ void CdioDrive::close()
     m_tocPaths.release();
     m_toc = DiscToc();
     m_status = Status::NoDisc;
+    m_gone = false;
 }
 
 void CdioDrive::setDiscReady(std::function<void()> ready)
@@ -105,37 +110,103 @@ void CdioDrive::setDiscReady(std::function<void()> ready)
     m_discReady = std::move(ready);
 }
 
-void CdioDrive::startOpening()
+void CdioDrive::startOpening(bool find)
 {
     // libcdio keeps the table it read first; a fresh handle reads the new disc.
     m_opening = std::make_shared<Opening>();
     m_openingThreads.remove_if([](const OwnedThread& thread) { return thread.hasEnded(); });
-    m_openingThreads.emplace_back(
-        [opening = m_opening, path = QFile::encodeName(m_openPath), ready = m_discReady] {
-            auto disc = std::make_unique<CdioDisc>(path, false);
-            {
-                std::lock_guard lock(opening->mutex);
-                opening->disc = std::move(disc);
-            }
-            if (ready)
-                ready();
-        });
+    m_openingThreads.emplace_back([opening = m_opening,
+                                   path = find ? QByteArray() : QFile::encodeName(m_openPath),
+                                   ready = m_discReady] {
+        QByteArray at = path;
+        if (at.isEmpty()) {
+            // Probes each place a drive may be; a spinning-up drive answers slowly.
+            char* device = cdio_get_default_device(nullptr);
+            at = device ? QByteArray(device) : QByteArray();
+            cdio_free(device);
+        }
+        std::unique_ptr<CdioDisc> disc =
+            at.isEmpty() ? nullptr : std::make_unique<CdioDisc>(at, false);
+        {
+            std::lock_guard lock(opening->mutex);
+            opening->disc = std::move(disc);
+            opening->path = at;
+            opening->done = true;
+        }
+        if (ready)
+            ready();
+    });
+}
+
+void CdioDrive::lose()
+{
+    qCWarning(lcCdio, "Drive: %s is gone; looking for it again", qPrintable(m_openPath));
+    m_disc.reset(); // closes the dead descriptor
+    m_toc = DiscToc();
+    m_status = Status::NoDisc;
+    m_nextLsn = -1;
+    m_ahead.clear();
+    m_lastRead.clear();
+    m_gone = true;
+}
+
+bool CdioDrive::lookForDrive()
+{
+    if (m_opening) {
+        std::unique_ptr<CdioDisc> disc;
+        QByteArray path;
+        {
+            std::lock_guard openingLock(m_opening->mutex);
+            if (!m_opening->done)
+                return false;
+            disc = std::move(m_opening->disc);
+            path = m_opening->path;
+        }
+        m_opening.reset();
+        if (!disc || !disc->isOpen())
+            return false; // not there yet: the next look tries again
+        m_openPath = QFile::decodeName(path);
+        qCWarning(lcCdio, "Drive: found again at %s", path.constData());
+        take(std::move(disc));
+        return true;
+    }
+    // A path named stays the drive's: it is back when its file is.
+    if (m_findsDefault || ::access(QFile::encodeName(m_openPath).constData(), F_OK) == 0)
+        startOpening(m_findsDefault);
+    return false;
+}
+
+bool CdioDrive::isGone() const
+{
+    if (m_gone)
+        return true;
+    if (m_isImage || m_openPath.isEmpty())
+        return false;
+    return ::access(QFile::encodeName(m_openPath).constData(), F_OK) != 0 && errno == ENOENT;
 }
 
 bool CdioDrive::checkMediaChanged()
 {
     // A read in progress holds the drive; the next poll will see the change.
     std::unique_lock lock(m_mutex, std::try_to_lock);
-    if (!lock.owns_lock() || !m_disc || !m_disc->isOpen() || m_isImage)
+    if (!lock.owns_lock() || m_isImage)
+        return false;
+    if (m_gone && m_disc) {
+        lose(); // found gone by a read
+        return true;
+    }
+    if (m_gone)
+        return lookForDrive();
+    if (!m_disc || !m_disc->isOpen())
         return false;
     if (m_opening) {
         std::unique_ptr<CdioDisc> disc;
         {
             std::lock_guard openingLock(m_opening->mutex);
+            if (!m_opening->done)
+                return false; // still opening
             disc = std::move(m_opening->disc);
         }
-        if (!disc)
-            return false; // still opening
         m_opening.reset();
         if (disc->isOpen()) {
             take(std::move(disc));
@@ -145,8 +216,15 @@ bool CdioDrive::checkMediaChanged()
         }
         return true;
     }
-    if (!m_changePending && cdio_get_media_changed(m_disc->cdio()) <= 0)
-        return false;
+    if (!m_changePending) {
+        const int changed = cdio_get_media_changed(m_disc->cdio());
+        if (changed < 0 && (errno == ENODEV || errno == ENXIO)) {
+            lose();
+            return true;
+        }
+        if (changed <= 0)
+            return false;
+    }
     m_changePending = false;
     startOpening();
     return false;
@@ -232,6 +310,10 @@ void CdioDrive::startReadingAfter(int lsn, const char* held)
         if (!paranoia->readSector(fresh.data() + i * CDIO_CD_FRAMESIZE_RAW, m_abandoned) &&
             m_abandoned && m_abandoned())
             return; // given up: the run is gone
+        if (paranoia->transportFailed()) {
+            m_transportFailed = true; // the read that follows answers at once
+            return;
+        }
     }
     const char* read = fresh.data() + CDIO_CD_FRAMESIZE_RAW; // from lsn - joinSectors
     const std::optional<int> shift =
@@ -269,6 +351,8 @@ CdDrive::ReadResult CdioDrive::read(int lsn, int sectors, char* dest)
     std::lock_guard lock(m_mutex);
     if (!m_disc || !m_disc->isOpen())
         return ReadResult::NoDisc;
+    if (std::exchange(m_transportFailed, false))
+        return ReadResult::TryAgain;
     CdIo_t* cdio = m_disc->cdio();
     ParanoiaReader* paranoia = m_disc->paranoia();
     int lost = 0;
@@ -300,6 +384,15 @@ CdDrive::ReadResult CdioDrive::read(int lsn, int sectors, char* dest)
                 std::copy_n(m_ahead.begin(), CDIO_CD_FRAMESIZE_RAW, sector);
                 m_ahead.erase(m_ahead.begin(), m_ahead.begin() + CDIO_CD_FRAMESIZE_RAW);
             }
+            if (paranoia->transportFailed()) {
+                // Paranoia's place is lost with the block: it seeks afresh when read again.
+                m_nextLsn = -1;
+                m_ahead.clear();
+                m_lastRead.clear();
+                return ReadResult::TryAgain;
+            }
+            if (paranoia->driveGone() || paranoia->discChanged())
+                break; // the rest would fail at once
             if (!read && m_abandoned && m_abandoned()) {
                 m_nextLsn = -1;
                 return ReadResult::Ok; // given up, not lost
@@ -311,6 +404,25 @@ CdDrive::ReadResult CdioDrive::read(int lsn, int sectors, char* dest)
             lost = sectors;
         }
     }
+    if (lost > 0 && !m_isImage) {
+        // Gone or changed is no unreadable sector: the device looks again at its next poll.
+        int changed = 0;
+        if (paranoia)
+            changed = paranoia->driveGone() ? -1 : paranoia->discChanged() ? 1 : 0;
+        else if (changed = cdio_get_media_changed(cdio); changed < 0)
+            changed = errno == ENODEV || errno == ENXIO ? -1 : 0;
+        if (changed != 0) {
+            m_nextLsn = -1;
+            m_ahead.clear();
+            m_lastRead.clear();
+            if (changed < 0) {
+                m_gone = true;
+                return ReadResult::DriveGone;
+            }
+            m_changePending = true; // for the next poll, which would no longer see it
+            return ReadResult::NoDisc;
+        }
+    }
     m_nextLsn = lsn + sectors;
     JoinAlignment::keepEnd(m_lastRead, dest, size_t(sectors) * CDIO_CD_FRAMESIZE_RAW,
                            size_t(joinSectors) * CDIO_CD_FRAMESIZE_RAW);
@@ -319,10 +431,6 @@ CdDrive::ReadResult CdioDrive::read(int lsn, int sectors, char* dest)
     // An image has no scratches: a sector it cannot give is past the end of its data.
     if (m_isImage)
         return ReadResult::EndOfData;
-    if (cdio_get_media_changed(cdio) > 0) {
-        m_changePending = true; // for the next poll, which would no longer see it
-        return ReadResult::NoDisc;
-    }
     // Played as silence or paranoia's best guess; not an error of the device, but worth a line.
     m_unreadable += lost;
     qCWarning(lcCdio, "Drive: %d unreadable sectors from sector %d (%d on this disc)", lost, lsn,

@@ -7,6 +7,7 @@
 #include "player/cd_audio/ownedthread.h"
 #include "player/cd_audio/tocdatapaths.h"
 
+#include <atomic>
 #include <functional>
 #include <list>
 #include <memory>
@@ -21,6 +22,10 @@
 // look that finds the change starts it, and a later look takes the disc it opened. The drive owns
 // these threads and joins them when it goes (within OwnedThread's bound); one that a close left
 // behind still opens its disc meanwhile, for no one.
+//
+// A drive unplugged (its descriptor answers ENODEV for good) drops its disc; while it is gone,
+// each look finds whether its path is back (by the file alone) or, for the system's drive, where
+// it now is, and opens it there.
 class CdioDrive : public CdDrive
 {
 public:
@@ -30,6 +35,7 @@ public:
     QString open(const QString& deviceName) override;
     void close() override;
     bool checkMediaChanged() override;
+    bool isGone() const override;
     void setDiscReady(std::function<void()> ready) override;
     Status status() const override;
     DiscToc toc() const override;
@@ -45,11 +51,16 @@ private:
     struct Opening
     {
         std::mutex mutex;
-        std::unique_ptr<CdioDisc> disc; // set once opened
+        bool done = false;
+        std::unique_ptr<CdioDisc> disc; // set once opened, unless no drive was found
+        QByteArray path;                // where it was opened
     };
 
-    void startOpening();
+    // Opens the disc at the drive's path; `find`: at the system's drive, wherever it is now.
+    void startOpening(bool find = false);
     void take(std::unique_ptr<CdioDisc> disc);
+    void lose();
+    bool lookForDrive();
     void setSpeedOnce();
     // The next sector of paranoia's reading into m_ahead; false when it could not be read.
     bool readAhead(ParanoiaReader& paranoia, int& lost);
@@ -57,6 +68,8 @@ private:
     mutable std::mutex m_mutex; // the reader thread and the UI thread share the handle
     QString m_openPath;
     bool m_isImage = false;
+    bool m_findsDefault = false;     // opened as the system's drive, with no path named
+    std::atomic<bool> m_gone{false}; // unplugged: looked for again at each look
     CueDataLink m_link;
     TocDataPaths m_tocPaths;
     std::unique_ptr<CdioDisc> m_disc;
@@ -74,6 +87,7 @@ private:
     std::vector<char> m_lastRead;
     bool m_speedSet = false;
     bool m_changePending = false;
-    int m_unreadable = 0; // sectors of this disc that could not be read
+    bool m_transportFailed = false; // lining a reading up failed in the drive's transport
+    int m_unreadable = 0;           // sectors of this disc that could not be read
     std::function<bool()> m_abandoned;
 };

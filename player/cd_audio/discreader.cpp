@@ -20,15 +20,20 @@ constexpr int openingSectors = 6 * CdAudioFormat::framesPerSecond / CdAudioForma
 constexpr int songOpeningSectors = 2 * CdAudioFormat::sectorsPerSecond;
 // The next song's opening is read out of turn only while this much is in hand.
 constexpr int64_t readNextSongAhead = 5 * CdAudioFormat::framesPerSecond;
+// After a failure in the drive's transport, the first pause before asking again, doubled while it
+// keeps failing.
+constexpr auto firstBackOff = std::chrono::milliseconds(250);
+constexpr auto longestBackOff = std::chrono::milliseconds(2000);
 } // namespace
 
 DiscReader::DiscReader(std::shared_ptr<CdDrive> drive, std::shared_ptr<AudioRingBuffer> ring,
-                       std::function<void()> dataArrived)
+                       std::function<void()> dataArrived, std::function<void(uint64_t)> driveGone)
     : m_state(std::make_shared<State>())
 {
     m_state->drive = std::move(drive);
     m_state->ring = std::move(ring);
     m_state->dataArrived = std::move(dataArrived);
+    m_state->driveGone = std::move(driveGone);
     m_done = m_state->done.get_future().share();
     // A read no longer wanted gives up between sectors.
     m_state->drive->setAbandonCheck([state = m_state.get()] {
@@ -173,6 +178,7 @@ void DiscReader::readPlan(State& state, const Job& job)
     bool driveRead = false; // the run has read the drive
     std::vector<int> tried; // songs whose opening this run read out of turn
     std::vector<char> tail; // the two sectors before `lsn`, as read, where the run has them
+    int failures = 0;       // the drive's transport failed this many times in a row
     const size_t tailBytes = size_t(CdDrive::joinSectors) * bytesPerSector;
     for (const PlayPlan::Span& span : job.plan.spans()) {
         int lsn = int(span.begin / framesPerSector);
@@ -202,6 +208,20 @@ void DiscReader::readPlan(State& state, const Job& job)
                 driveAt = true;
                 driveRead = true;
                 const CdDrive::ReadResult result = drive.read(lsn, count, block.data());
+                if (result == CdDrive::ReadResult::TryAgain) {
+                    // Play goes on from what is in hand; the drive is asked again after a pause
+                    // that grows while it keeps failing, and reads on lined up with the audio.
+                    backOff(state, failures++);
+                    driveAt = false;
+                    continue;
+                }
+                failures = 0;
+                if (result == CdDrive::ReadResult::DriveGone) {
+                    if (state.driveGone)
+                        state.driveGone(job.generation);
+                    finish();
+                    return;
+                }
                 if (result == CdDrive::ReadResult::EndOfData ||
                     result == CdDrive::ReadResult::NoDisc) {
                     finish();
@@ -236,6 +256,13 @@ void DiscReader::readPlan(State& state, const Job& job)
         }
     }
     finish();
+}
+
+void DiscReader::backOff(State& state, int failures)
+{
+    const auto pause = std::min(firstBackOff * (1 << std::min(failures, 3)), longestBackOff);
+    std::unique_lock lock(state.mutex);
+    state.wake.wait_for(lock, pause, [&] { return state.quit || state.jobWaiting; });
 }
 
 bool DiscReader::readNextSong(State& state, const Job& job, int lsn, int endLsn,

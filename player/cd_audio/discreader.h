@@ -35,9 +35,10 @@ public:
     static constexpr int sectorsPerRead = 25; // the most paranoia reads at once
 
     // `dataArrived` runs on the reader thread after a block (or the run's end) reached a ring
-    // whose consumer was waiting for it.
+    // whose consumer was waiting for it; `driveGone`, with the run's generation, once a read found
+    // the drive unplugged (the run then ends without trying again).
     DiscReader(std::shared_ptr<CdDrive> drive, std::shared_ptr<AudioRingBuffer> ring,
-               std::function<void()> dataArrived);
+               std::function<void()> dataArrived, std::function<void(uint64_t)> driveGone = {});
     // stop(), with a short bound and nothing to do afterwards, unless it was stopped; then joins
     // the thread, within OwnedThread's bound.
     ~DiscReader();
@@ -82,6 +83,7 @@ private:
         std::shared_ptr<CdDrive> drive;
         std::shared_ptr<AudioRingBuffer> ring;
         std::function<void()> dataArrived;
+        std::function<void(uint64_t)> driveGone;
         std::mutex mutex;
         std::condition_variable wake;
         std::optional<Job> job;
@@ -107,6 +109,9 @@ private:
     static void run(const std::shared_ptr<State>& state);
     static void readPlan(State& state, const Job& job);
     static void readOpening(State& state, const Job& job);
+    // Waits before the drive is asked again after its `failures`th failure in a row, less when
+    // the run is replaced or the reader stops.
+    static void backOff(State& state, int failures);
     // Copies sectors of the disc's or a song's opening from `lsn` into `dest`; how many (0: not
     // held).
     static int fromOpening(State& state, const Job& job, int lsn, int sectors, char* dest);

@@ -3,6 +3,8 @@
 
 #include "player/cd_audio/cdaudioformat.h"
 
+#include <cdio/mmc.h>
+#include <cdio/mmc_ll_cmds.h>
 #include <cerrno>
 #include <cstring>
 #include <iterator>
@@ -39,6 +41,14 @@ constexpr long overlapSectors = 4;
 constexpr Step steps[] = {{0, 75}, {225, 150}};
 
 thread_local ParanoiaReader* current = nullptr; // the reader whose sector is being read
+
+// Whether a failed read was the drive's transport rather than the disc: a drive with a scratched
+// disc still answers TEST UNIT READY; one whose commands are lost on the way, reset or timed out
+// does not.
+bool transportFails(CdIo_t* cdio)
+{
+    return mmc_test_unit_ready(cdio, 0) != DRIVER_OP_SUCCESS;
+}
 } // namespace
 
 ParanoiaReader::ParanoiaReader(CdIo_t* cdio)
@@ -66,11 +76,28 @@ long ParanoiaReader::readAudio(cdrom_drive_t* drive, void* buffer, lsn_t begin, 
     ParanoiaReader* reader = current;
     if (!reader || !reader->m_read)
         return -1;
-    if (reader->m_abandoned && *reader->m_abandoned && (*reader->m_abandoned)()) {
+    if (reader->m_gone || reader->m_changed || reader->m_transport ||
+        (reader->m_abandoned && *reader->m_abandoned && (*reader->m_abandoned)())) {
         errno = ENOMEDIUM; // the one failure paranoia gives up on at once
         return -1;
     }
-    return reader->m_read(drive, buffer, begin, sectors);
+    const long read = reader->m_read(drive, buffer, begin, sectors);
+    if (read >= sectors)
+        return read;
+    // Paranoia would try a dead descriptor again and again, as it does a scratch: ask whether
+    // the drive is still there and holds the same disc.
+    const int changed = cdio_get_media_changed(drive->p_cdio);
+    if (changed < 0 && (errno == ENODEV || errno == ENXIO))
+        reader->m_gone = true;
+    else if (changed > 0)
+        reader->m_changed = true;
+    else
+        reader->m_transport = transportFails(drive->p_cdio);
+    if (reader->m_gone || reader->m_changed || reader->m_transport) {
+        errno = ENOMEDIUM;
+        return -1;
+    }
+    return read;
 }
 
 void ParanoiaReader::setStep(int sinceSeek)
@@ -100,6 +127,7 @@ bool ParanoiaReader::readSector(char* dest, const std::function<bool()>& abandon
 {
     current = this;
     m_abandoned = &abandoned;
+    m_transport = false;
     const int16_t* data = cdio_paranoia_read_limited(m_paranoia.get(), noteRead, maxRetries);
     m_abandoned = nullptr;
     current = nullptr;

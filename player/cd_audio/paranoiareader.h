@@ -23,6 +23,14 @@ public:
     // give up at once, and so does paranoia: the sector is then of no use to anyone.
     bool readSector(char* dest, const std::function<bool()>& abandoned = {});
 
+    // A read failed because the drive is gone (unplugged: its descriptor is dead for good) or
+    // its disc was changed; paranoia then gave up at once, and every later read fails at once.
+    bool driveGone() const { return m_gone; }
+    bool discChanged() const { return m_changed; }
+    // The last sector's read failed in the drive's transport (no sense data: an error, reset or
+    // time-out on the way, not the disc); paranoia gave up on it at once, to be read again later.
+    bool transportFailed() const { return m_transport; }
+
     // The paranoia drive, so that a test can stand a faulty drive in for its reads.
     cdrom_drive_t* drive() const { return m_drive.get(); }
 
@@ -46,4 +54,7 @@ private:
     const std::function<bool()>* m_abandoned = nullptr;           // while a sector is read
     long m_sector = 0;   // the sector the next read returns
     int m_sinceSeek = 0; // sectors returned since the last seek
+    bool m_gone = false;
+    bool m_changed = false;
+    bool m_transport = false;
 };

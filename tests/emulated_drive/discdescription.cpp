@@ -21,6 +21,10 @@ DiscDescription DiscDescription::read(const std::string& path)
             disc.state = value == "disc"   ? State::Disc
                          : value == "open" ? State::TrayOpen
                                            : State::NoDisc;
+        } else if (key == "unplugged") {
+            disc.plugged = false;
+        } else if (key == "node") {
+            in >> disc.node;
         } else if (key == "disc") {
             in >> disc.id;
         } else if (key == "track") {
@@ -50,6 +54,10 @@ DiscDescription DiscDescription::read(const std::string& path)
             in >> disc.spinUpMs;
         } else if (key == "error_ms") {
             in >> disc.errorMs;
+        } else if (key == "transport") {
+            in >> disc.transport;
+        } else if (key == "transport_ms") {
+            in >> disc.transportMs;
         } else if (key == "unreadable" || key == "wrong_once") {
             Range range;
             in >> range.first >> range.last;

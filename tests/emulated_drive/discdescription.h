@@ -40,6 +40,10 @@ public:
     bool sameDisc(const DiscDescription& other) const;
 
     State state = State::NoDisc;
+    // Unplugged, the drive's node is gone and every descriptor opened before fails for good;
+    // plugged in again it may come back at another node.
+    bool plugged = true;
+    std::string node; // empty: the first path the drive was given
     std::string id;
     std::vector<Track> tracks;
     int leadOutLsn = 0;
@@ -54,6 +58,11 @@ public:
     double spinDownSeconds = 0.0; // 0: never spins down
     double spinUpMs = 0.0;
     double errorMs = 0.0; // a drive's own retries before it reports a medium error
+
+    // Every command that reaches the drive fails in its transport (a host status of error, reset
+    // or time-out, no sense data), each after transportMs, until the description says otherwise.
+    std::string transport; // empty: none
+    double transportMs = 0.0;
 
     std::vector<Range> unreadable;
     std::vector<Range> wrongOnce;

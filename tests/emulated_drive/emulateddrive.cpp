@@ -88,18 +88,31 @@ EmulatedDrive* EmulatedDrive::instance()
     // Left alive on purpose: threads and other libraries' exit handlers may still close or
     // query the drive while static objects are destroyed.
     static EmulatedDrive* const drive = []() -> EmulatedDrive* {
-        const char* path = std::getenv("BROLT_EMULATED_DRIVE");
-        if (!path || !*path)
+        // Paths separated by colons: the first is where the drive is unless its description says
+        // otherwise.
+        const char* value = std::getenv("BROLT_EMULATED_DRIVE");
+        if (!value || !*value)
+            return nullptr;
+        std::vector<std::string> paths;
+        for (const char* p = value; *p;) {
+            const char* end = std::strchr(p, ':');
+            const size_t length = end ? size_t(end - p) : std::strlen(p);
+            if (length > 0)
+                paths.emplace_back(p, length);
+            p += length + (end ? 1 : 0);
+        }
+        if (paths.empty())
             return nullptr;
         const char* disc = std::getenv("BROLT_EMULATED_DRIVE_DISC");
         const char* log = std::getenv("BROLT_EMULATED_DRIVE_LOG");
-        return new EmulatedDrive(path, disc ? disc : "", log ? log : "");
+        return new EmulatedDrive(std::move(paths), disc ? disc : "", log ? log : "");
     }();
     return drive;
 }
 
-EmulatedDrive::EmulatedDrive(std::string path, std::string discPath, const std::string& logPath)
-    : m_path(std::move(path)), m_discPath(std::move(discPath)),
+EmulatedDrive::EmulatedDrive(std::vector<std::string> paths, std::string discPath,
+                             const std::string& logPath)
+    : m_paths(std::move(paths)), m_discPath(std::move(discPath)),
       m_open(nextSymbol<int(const char*, int, ...)>("open")),
       m_stat(nextSymbol<int(const char*, struct stat*)>("stat")), m_log(logPath, m_open)
 {
@@ -107,18 +120,35 @@ EmulatedDrive::EmulatedDrive(std::string path, std::string discPath, const std::
 
 bool EmulatedDrive::isPath(const char* path) const
 {
-    return path && m_path == path;
+    return path && std::find(m_paths.begin(), m_paths.end(), path) != m_paths.end();
+}
+
+const std::string& EmulatedDrive::node() const
+{
+    return m_disc.node.empty() ? m_paths.front() : m_disc.node;
+}
+
+bool EmulatedDrive::isAt(const char* path)
+{
+    std::lock_guard lock(m_mutex);
+    refresh();
+    return m_disc.plugged && node() == path;
 }
 
 bool EmulatedDrive::owns(int fd) const
 {
-    return fd >= 0 && fd < maxFds && m_fds[size_t(fd)].load();
+    return fd >= 0 && fd < maxFds && m_fds[size_t(fd)].load() != 0;
 }
 
-int EmulatedDrive::open(int flags)
+int EmulatedDrive::open(const char* path, int flags)
 {
     std::lock_guard lock(m_mutex);
     refresh();
+    if (!m_disc.plugged || node() != path) {
+        m_log.write("open %s: no such node", path);
+        errno = ENOENT;
+        return -1;
+    }
     m_log.write("open flags=0x%x", unsigned(flags));
     // Without O_NONBLOCK the sr driver refuses a drive with nothing to read.
     if (!(flags & O_NONBLOCK) && !m_disc.hasDisc()) {
@@ -133,14 +163,14 @@ int EmulatedDrive::open(int flags)
         errno = EMFILE;
         return -1;
     }
-    m_fds[size_t(fd)] = true;
+    m_fds[size_t(fd)] = m_plugging.load();
     return fd;
 }
 
 void EmulatedDrive::forget(int fd)
 {
     if (owns(fd)) {
-        m_fds[size_t(fd)] = false;
+        m_fds[size_t(fd)] = 0;
         std::lock_guard lock(m_mutex);
         m_log.write("close");
     }
@@ -203,6 +233,15 @@ void EmulatedDrive::adopt(DiscDescription next)
 {
     const bool first = !m_loaded;
     m_loaded = true;
+    const std::string nextNode = next.node.empty() ? m_paths.front() : next.node;
+    if (!first && (next.plugged != m_disc.plugged || nextNode != node())) {
+        // The kernel takes the device away: what was opened on it stays dead when it comes back.
+        ++m_plugging;
+        if (next.plugged)
+            m_log.write("plugged in at %s", nextNode.c_str());
+        else
+            m_log.write("unplugged");
+    }
     const bool changed = !next.sameDisc(m_disc);
     m_disc = std::move(next);
     if (m_audioFd >= 0)
@@ -250,11 +289,20 @@ EmulatedDrive::Sense EmulatedDrive::noDiscSense() const
     return {0x02, 0x3a, uint8_t(m_disc.state == DiscDescription::State::TrayOpen ? 0x02 : 0x01)};
 }
 
-int EmulatedDrive::ioctl(unsigned long request, void* arg)
+int EmulatedDrive::ioctl(int fd, unsigned long request, void* arg)
 {
     std::lock_guard lock(m_mutex);
     refresh();
+    if (m_fds[size_t(fd)].load() != m_plugging.load()) {
+        m_log.write("gone: ioctl 0x%lx", request);
+        errno = ENODEV;
+        return -1;
+    }
     waitFor(m_disc.answerMs);
+    if (!m_disc.transport.empty() && request != CDROM_MEDIA_CHANGED &&
+        request != CDROM_GET_CAPABILITY && request != SCSI_IOCTL_GET_BUS_NUMBER &&
+        request != SCSI_IOCTL_GET_IDLUN)
+        return transportFailure(request, arg);
     const bool disc = m_disc.hasDisc();
     switch (request) {
     case CDROMREADTOCHDR: {
@@ -357,6 +405,20 @@ int EmulatedDrive::ioctl(unsigned long request, void* arg)
         errno = ENOTTY;
         return -1;
     }
+}
+
+int EmulatedDrive::transportFailure(unsigned long request, void* arg)
+{
+    // The sr driver turns a host status (DID_ERROR, DID_RESET, DID_TIME_OUT) into EIO once the
+    // midlayer's retries are spent, with no sense data: CDROM_SEND_PACKET shows no host status.
+    waitFor(m_disc.transportMs);
+    const uint8_t opcode =
+        request == CDROM_SEND_PACKET ? static_cast<cdrom_generic_command*>(arg)->cmd[0] : 0;
+    m_log.write("transport %s 0x%lx 0x%02x", m_disc.transport.c_str(), request, opcode);
+    if (request == CDROM_SEND_PACKET)
+        static_cast<cdrom_generic_command*>(arg)->stat = -EIO;
+    errno = EIO;
+    return -1;
 }
 
 void EmulatedDrive::setSpeed(int timesOneX)

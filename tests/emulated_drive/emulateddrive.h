@@ -18,10 +18,11 @@
 
 struct cdrom_generic_command;
 
-// A CD-ROM drive as the kernel's sr driver presents it, behind one path: the ioctls and MMC
+// A CD-ROM drive as the kernel's sr driver presents it, behind one node: the ioctls and MMC
 // packets that libcdio's GNU/Linux driver and paranoia send, answered from a description file
 // that is read again whenever it changes. Commands are serialized and a read holds the drive
-// for the time it takes, as a real drive does.
+// for the time it takes, as a real drive does. It may be unplugged and plugged in again, at the
+// same node or at another of the paths it was given, as a USB drive is.
 class EmulatedDrive
 {
 public:
@@ -34,13 +35,15 @@ public:
     EmulatedDrive(const EmulatedDrive&) = delete;
     EmulatedDrive& operator=(const EmulatedDrive&) = delete;
 
+    // One of the paths the drive may be at: the emulator answers for each, also where it is not.
     bool isPath(const char* path) const;
-    const std::string& path() const { return m_path; }
+    // Whether the drive is plugged in at `path` now.
+    bool isAt(const char* path);
     bool owns(int fd) const;
 
-    int open(int flags);
+    int open(const char* path, int flags);
     void forget(int fd);
-    int ioctl(unsigned long request, void* arg);
+    int ioctl(int fd, unsigned long request, void* arg);
     void describe(struct stat* out) const;
     void describe(struct statx* out) const;
     // Puts a disc in without a description file, for a caller in the same process.
@@ -55,15 +58,17 @@ private:
         bool ok() const { return key == 0; }
     };
 
-    EmulatedDrive(std::string path, std::string discPath, const std::string& logPath);
+    EmulatedDrive(std::vector<std::string> paths, std::string discPath, const std::string& logPath);
 
     void refresh();
     void adopt(DiscDescription next);
     void loadCdText();
     void waitFor(double milliseconds);
     Sense noDiscSense() const;
+    const std::string& node() const;
 
     int packet(cdrom_generic_command* command);
+    int transportFailure(unsigned long request, void* arg);
     Sense readCd(const uint8_t* cdb, uint8_t* buffer, unsigned length);
     Sense readToc(const uint8_t* cdb, uint8_t* buffer, unsigned length);
     Sense eventStatus(uint8_t* buffer, unsigned length);
@@ -71,12 +76,14 @@ private:
     Sense readCapacity(uint8_t* buffer, unsigned length) const;
     void setSpeed(int timesOneX);
 
-    const std::string m_path;
+    const std::vector<std::string> m_paths;
     const std::string m_discPath;
     OpenFunction m_open;
     StatFunction m_stat;
     DriveLog m_log;
-    std::array<std::atomic<bool>, 4096> m_fds{};
+    // The plugging each descriptor was opened in, counted from 1; 0: not the drive's.
+    std::array<std::atomic<unsigned>, 4096> m_fds{};
+    std::atomic<unsigned> m_plugging{1};
 
     mutable std::mutex m_mutex;
     DiscDescription m_disc;

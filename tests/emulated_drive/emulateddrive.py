@@ -163,23 +163,31 @@ def enhanced_disc(track_seconds=(2, 2), data_seconds=3, seed=3, **options):
 
 class EmulatedDrive:
     """One emulated drive at `device` (which need not exist), its description and log in
-    `folder`."""
+    `folder`. Unplugged, it may be plugged in again at `device` or at one of `other_nodes`; the
+    emulator answers for all of them, as no such file where the drive is not."""
 
-    def __init__(self, folder, device=None):
+    def __init__(self, folder, device=None, other_nodes=()):
         self.folder = Path(folder)
         self.folder.mkdir(parents=True, exist_ok=True)
         self.device = str(device or self.folder / "cdrom")
+        self.nodes = [self.device, *other_nodes]
         self.description = self.folder / "drive.txt"
         self.log = self.folder / "drive.log"
         self.disc = None
         self._generation = 0
+        self._contents = ["state none"]
+        self._drive_state = []
         self._write_description("state none\n")
 
     def env(self):
-        return {"LD_PRELOAD": PRELOAD, "BROLT_EMULATED_DRIVE": self.device,
+        return {"LD_PRELOAD": PRELOAD, "BROLT_EMULATED_DRIVE": ":".join(self.nodes),
                 "BROLT_EMULATED_DRIVE_DISC": str(self.description), "BROLT_EMULATED_DRIVE_LOG": str(self.log),
                 # The sanitizer tree's runtime comes first in LD_PRELOAD; it need not check it.
                 "ASAN_OPTIONS": os.environ.get("ASAN_OPTIONS", "") + ":verify_asan_link_order=0"}
+
+    def _describe(self, contents):
+        self._contents = contents
+        self._write_description("\n".join(self._drive_state + contents) + "\n")
 
     def _write_description(self, text):
         # A new file put in place at once: the drive never reads half a description.
@@ -205,15 +213,35 @@ class EmulatedDrive:
         lines += [f"unreadable {a} {b}" for a, b in disc.unreadable]
         lines += [f"wrong_once {a} {b}" for a, b in disc.wrong_once]
         lines += [f"{key} {value}" for key, value in disc.options.items()]
-        self._write_description("\n".join(lines) + "\n")
+        self._describe(lines)
 
     def remove(self):
         self.disc = None
-        self._write_description("state none\n")
+        self._describe(["state none"])
 
     def open_tray(self):
         self.disc = None
-        self._write_description("state open\n")
+        self._describe(["state open"])
+
+    def transport_errors(self, kind="error", each_ms=0):
+        """Every command fails in the drive's transport (kind: error, reset or timeout), each after
+        `each_ms` of the drive's time, until `recover`; the disc stays in."""
+        self._drive_state = [f"transport {kind}", f"transport_ms {each_ms}"]
+        self._describe(self._contents)
+
+    def recover(self):
+        self._drive_state = []
+        self._describe(self._contents)
+
+    def unplug(self):
+        """The drive's node goes away with the disc still in it; what was opened on it is dead."""
+        self._drive_state = ["unplugged"]
+        self._describe(self._contents)
+
+    def plug_in(self, node=None):
+        """Back at `node` (by default where it first was), with the disc it had."""
+        self._drive_state = [f"node {node}"] if node else []
+        self._describe(self._contents)
 
     def log_lines(self):
         if not self.log.exists():

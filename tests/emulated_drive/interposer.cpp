@@ -35,9 +35,14 @@ EmulatedDrive* driveFor(int dirfd, const char* path)
 }
 
 // fstatat and statx name the descriptor itself with an empty path and AT_EMPTY_PATH.
+bool namesDescriptor(const char* path, int flags)
+{
+    return (flags & AT_EMPTY_PATH) && path && !*path;
+}
+
 EmulatedDrive* driveForAt(int dirfd, const char* path, int flags)
 {
-    if ((flags & AT_EMPTY_PATH) && path && !*path)
+    if (namesDescriptor(path, flags))
         return driveFor(dirfd);
     return driveFor(dirfd, path);
 }
@@ -47,11 +52,22 @@ mode_t modeArgument(int flags, va_list args)
     return (flags & (O_CREAT | O_TMPFILE)) ? mode_t(va_arg(args, unsigned)) : 0;
 }
 
-char* copyPath(const std::string& path, char* resolved)
+// A path of the drive's where it is not plugged in: no such file.
+bool absent(EmulatedDrive* drive, const char* path)
 {
+    if (drive->isAt(path))
+        return false;
+    errno = ENOENT;
+    return true;
+}
+
+char* copyPath(EmulatedDrive* drive, const char* path, char* resolved)
+{
+    if (absent(drive, path))
+        return nullptr;
     if (!resolved)
-        return strdup(path.c_str());
-    std::strcpy(resolved, path.c_str());
+        return strdup(path);
+    std::strcpy(resolved, path);
     return resolved;
 }
 } // namespace
@@ -61,7 +77,7 @@ extern "C" {
 int open(const char* path, int flags, ...)
 {
     if (EmulatedDrive* drive = driveFor(path))
-        return drive->open(flags);
+        return drive->open(path, flags);
     va_list args;
     va_start(args, flags);
     const mode_t mode = modeArgument(flags, args);
@@ -73,7 +89,7 @@ int open(const char* path, int flags, ...)
 int open64(const char* path, int flags, ...)
 {
     if (EmulatedDrive* drive = driveFor(path))
-        return drive->open(flags);
+        return drive->open(path, flags);
     va_list args;
     va_start(args, flags);
     const mode_t mode = modeArgument(flags, args);
@@ -85,7 +101,7 @@ int open64(const char* path, int flags, ...)
 int __open_2(const char* path, int flags)
 {
     if (EmulatedDrive* drive = driveFor(path))
-        return drive->open(flags);
+        return drive->open(path, flags);
     static auto* next = nextSymbol<int(const char*, int)>("__open_2");
     return next(path, flags);
 }
@@ -93,7 +109,7 @@ int __open_2(const char* path, int flags)
 int __open64_2(const char* path, int flags)
 {
     if (EmulatedDrive* drive = driveFor(path))
-        return drive->open(flags);
+        return drive->open(path, flags);
     static auto* next = nextSymbol<int(const char*, int)>("__open64_2");
     return next(path, flags);
 }
@@ -101,7 +117,7 @@ int __open64_2(const char* path, int flags)
 int openat(int dirfd, const char* path, int flags, ...)
 {
     if (EmulatedDrive* drive = driveFor(dirfd, path))
-        return drive->open(flags);
+        return drive->open(path, flags);
     va_list args;
     va_start(args, flags);
     const mode_t mode = modeArgument(flags, args);
@@ -113,7 +129,7 @@ int openat(int dirfd, const char* path, int flags, ...)
 int openat64(int dirfd, const char* path, int flags, ...)
 {
     if (EmulatedDrive* drive = driveFor(dirfd, path))
-        return drive->open(flags);
+        return drive->open(path, flags);
     va_list args;
     va_start(args, flags);
     const mode_t mode = modeArgument(flags, args);
@@ -125,7 +141,7 @@ int openat64(int dirfd, const char* path, int flags, ...)
 int __openat_2(int dirfd, const char* path, int flags)
 {
     if (EmulatedDrive* drive = driveFor(dirfd, path))
-        return drive->open(flags);
+        return drive->open(path, flags);
     static auto* next = nextSymbol<int(int, const char*, int)>("__openat_2");
     return next(dirfd, path, flags);
 }
@@ -145,7 +161,7 @@ int ioctl(int fd, unsigned long request, ...)
     void* arg = va_arg(args, void*);
     va_end(args);
     if (EmulatedDrive* drive = driveFor(fd))
-        return drive->ioctl(request, arg);
+        return drive->ioctl(fd, request, arg);
     static auto* next = nextSymbol<int(int, unsigned long, ...)>("ioctl");
     return next(fd, request, arg);
 }
@@ -164,6 +180,8 @@ ssize_t read(int fd, void* buffer, size_t count)
 int stat(const char* path, struct stat* out)
 {
     if (EmulatedDrive* drive = driveFor(path)) {
+        if (absent(drive, path))
+            return -1;
         drive->describe(out);
         return 0;
     }
@@ -174,6 +192,8 @@ int stat(const char* path, struct stat* out)
 int lstat(const char* path, struct stat* out)
 {
     if (EmulatedDrive* drive = driveFor(path)) {
+        if (absent(drive, path))
+            return -1;
         drive->describe(out);
         return 0;
     }
@@ -195,6 +215,8 @@ int fstatat(int dirfd, const char* path, struct stat* out, int flags)
 {
     EmulatedDrive* drive = driveForAt(dirfd, path, flags);
     if (drive) {
+        if (!namesDescriptor(path, flags) && absent(drive, path))
+            return -1;
         drive->describe(out);
         return 0;
     }
@@ -227,6 +249,8 @@ int statx(int dirfd, const char* path, int flags, unsigned mask, struct statx* o
 {
     EmulatedDrive* drive = driveForAt(dirfd, path, flags);
     if (drive) {
+        if (!namesDescriptor(path, flags) && absent(drive, path))
+            return -1;
         drive->describe(out);
         return 0;
     }
@@ -236,8 +260,11 @@ int statx(int dirfd, const char* path, int flags, unsigned mask, struct statx* o
 
 int access(const char* path, int mode)
 {
-    if (driveFor(path))
+    if (EmulatedDrive* drive = driveFor(path)) {
+        if (absent(drive, path))
+            return -1;
         return (mode & X_OK) ? (errno = EACCES, -1) : 0;
+    }
     static auto* next = nextSymbol<int(const char*, int)>("access");
     return next(path, mode);
 }
@@ -247,7 +274,7 @@ int access(const char* path, int mode)
 char* realpath(const char* path, char* resolved)
 {
     if (EmulatedDrive* drive = driveFor(path))
-        return copyPath(drive->path(), resolved);
+        return copyPath(drive, path, resolved);
     static auto* next = nextSymbol<char*(const char*, char*)>("realpath");
     return next(path, resolved);
 }
@@ -255,7 +282,7 @@ char* realpath(const char* path, char* resolved)
 char* __realpath_chk(const char* path, char* resolved, size_t size)
 {
     if (EmulatedDrive* drive = driveFor(path))
-        return copyPath(drive->path(), resolved);
+        return copyPath(drive, path, resolved);
     static auto* next = nextSymbol<char*(const char*, char*, size_t)>("__realpath_chk");
     return next(path, resolved, size);
 }

@@ -1,0 +1,114 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
+"""A USB drive pulled out while the real program plays, and put back: its node goes away (what
+was opened on it answers ENODEV for good) and comes back at the same path or at another. Play
+stops at once, the readout and the desktop's media controls say stopped with no disc, the window
+answers throughout, the drive is not asked again and again while it is gone, and once it is back
+the disc shows and PLAY is heard. And a drive whose every command fails in its transport for a
+while: play goes on from what is in hand, the drive is asked again at a growing pause, and once
+it recovers the disc plays on seamless."""
+
+import time
+
+import pytest
+
+from test_player_on_drive import (DROPOUT, OPENING, SECOND, TITLE, Running, assert_heard, bus, drive, heard,  # noqa: F401
+                                  playerctl, program, read_to)
+from emulateddrive import EmulatedDrive, audio_disc
+from harness import Player, Recorder, aligned_find, is_silent, wait_until
+from reliability import PLAY, START_TIMEOUT, error_boxes, quit, responds, started
+
+NO_TRACK = "/org/mpris/MediaPlayer2/TrackList/NoTrack"
+# pyatspi still calls libatspi's older names.
+pytestmark = pytest.mark.filterwarnings("ignore::DeprecationWarning")
+GONE_SECONDS = 4
+# A poll a second while the drive is gone, each at most a look at its node: far below the millions
+# of commands of a reader trying a dead descriptor again and again.
+MOST_COMMANDS_GONE = 12 * GONE_SECONDS
+
+
+def track_id():
+    return playerctl("metadata", "mpris:trackid").strip("'")
+
+
+def commands_between(drive, start, end):
+    return [what for stamp, what in drive.asked(r".") if start <= stamp < end]
+
+
+@pytest.mark.parametrize("named, first, back", [
+    (True, None, None),
+    (False, "/dev/sr0", "/dev/sr1"),
+], ids=["the path named, back at it", "the system's drive, back at another node"])
+def test_a_drive_unplugged_while_playing_and_plugged_in_again(tmp_path, bus, named, first, back):  # noqa: F811
+    drive = EmulatedDrive(tmp_path, device=first, other_nodes=[back] if back else [])
+    disc = audio_disc((20, 4), seed=41)
+    drive.insert(disc)
+    env = {**drive.env(), **bus.env}
+    with Recorder() as recorder, Player(drive.device if named else None, env=env) as player:
+        kind, window = started(player)
+        assert kind == "player", player.stderr()
+        running = Running(player, window, bus.frame(player.pid, TITLE))
+        running.click(PLAY)
+        wait_until(lambda: not is_silent(recorder.bytes_so_far()), START_TIMEOUT, what="sound")
+        time.sleep(1.5)
+
+        unplugged = time.monotonic()
+        drive.unplug()
+        wait_until(lambda: playerctl("status") == "Stopped", 3, interval=0.1, what="stopped once unplugged")
+        stopped_at = len(recorder.bytes_so_far())
+        running.wait_readout("00", "00:00", timeout=3)
+        assert track_id() == NO_TRACK
+        assert responds(player, window)
+        time.sleep(GONE_SECONDS)
+        # What the server still had when play stopped may be heard for a moment, then nothing.
+        assert is_silent(recorder.bytes_so_far()[stopped_at + SECOND // 2:])
+        assert playerctl("status") == "Stopped"
+        assert responds(player, window)
+        assert not error_boxes(player)
+
+        plugged = time.monotonic()
+        drive.plug_in(back)
+        gone = commands_between(drive, unplugged, plugged)
+        assert len(gone) <= MOST_COMMANDS_GONE, f"{len(gone)} commands while gone: {gone[:20]}"
+        running.wait_readout("01", "00:00", timeout=10)
+        wait_until(lambda: track_id() != NO_TRACK, 3, interval=0.1, what="the disc in the media controls")
+        back_at = len(recorder.bytes_so_far())
+        running.click(PLAY)
+        heard(recorder, disc.track_bytes(1), start=back_at)
+        wait_until(lambda: playerctl("status") == "Playing", 3, interval=0.1, what="playing again")
+        stderr = player.stderr()
+        assert quit(player, window) == 0
+    assert "unreadable" not in stderr.lower(), stderr
+    if back:
+        assert drive.asked(rf"^plugged in at {back}$")
+
+
+# Each failing command answers at once (an error), after a bus reset, or after a time-out.
+@pytest.mark.parametrize("kind, each_ms", [("error", 0), ("reset", 200), ("timeout", 1000)])
+def test_a_drive_failing_in_its_transport_for_a_while_plays_on(drive, bus, kind, each_ms):  # noqa: F811
+    disc = audio_disc((20,), seed=42, time_scale=1, max_speed=24)
+    drive.insert(disc)
+    with Recorder() as recorder, program(drive, bus) as running:
+        wait_until(lambda: read_to(drive) >= OPENING and time.monotonic() - drive.asked(r"^read cd ")[-1][0] > 1, 30,
+                   what="the opening read")
+        # PLAY plays the disc's opening from memory while the drive fails behind it.
+        failing = time.monotonic()
+        drive.transport_errors(kind, each_ms)
+        running.click(PLAY)
+        time.sleep(3)
+        assert playerctl("status") == "Playing"
+        assert responds(running.player, running.window)
+        assert not error_boxes(running.player)
+        recovered = time.monotonic()
+        drive.recover()
+        time.sleep(9)
+        pcm = recorder.stop()
+        stderr = running.player.stderr()
+        assert quit(running.player, running.window) == 0
+    failed = [what for what in commands_between(drive, failing, recovered) if what.startswith("transport")]
+    assert failed, "the drive was not asked while it failed"
+    # Paranoia's drive layer tries a failed read a few times over at once (some 9 commands), then
+    # the player waits 0.25 s, 0.5 s, 1 s, 2 s before it asks again.
+    assert len(failed) <= 60, f"{len(failed)} failed commands in 3 s"
+    assert_heard(pcm, disc.audio[:10 * SECOND], recorder)
+    assert DROPOUT not in stderr
+    assert "unreadable" not in stderr.lower(), stderr
