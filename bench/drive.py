@@ -291,7 +291,8 @@ def measure_joins(folder, options, runs):
     results = []
     for run in range(runs):
         drive = EmulatedDrive(Path(folder) / f"joins-{options['max_speed']}x-{run}")
-        disc = audio_disc((20, 25, 30), seed=14, name="joins", **dict(options, seed=100 + run))
+        disc = audio_disc((20, 25, 30), seed=14, name="joins")
+        disc.options.update(options, seed=100 + run)  # the drive's jitter, seeded afresh
         drive.insert(disc)
         player = Player(drive, folder)
         try:
