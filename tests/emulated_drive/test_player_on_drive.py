@@ -396,4 +396,3 @@ def test_next_and_prev_play_the_songs_openings_from_memory(drive, bus):
     heard_song1 = len(before_next) - aligned_find(before_next, song1[SECOND // 10:SECOND // 5]) - SECOND // 2
     assert heard_song1 > (rejoined + 75) * SECTOR, f"only {heard_song1 / SECOND:.1f} s of song 1 heard before NEXT"
     assert_heard(pcm, song1[:heard_song1 // FRAME_BYTES * FRAME_BYTES], recorder, edge=edge)
-
