@@ -35,9 +35,19 @@ ICONS = {"PLAY": (36, 195), "PAWS": (92, 195), "STOP": (148, 195), "PREV": (212,
 # a seek costs 40 ms and a little more by distance; reads go at the speed the program selects.
 DRIVE = {"time_scale": 1, "max_speed": 24, "spin_down_s": 4, "spin_up_ms": 2000, "seek_base_ms": 40,
          "seek_ms_per_sector": 0.0005}
-SPIN_UP_MS = DRIVE["spin_up_ms"]
+# Drives slower than the 8x asked, as slim USB drives are: capped at 4x and at 2x, spinning down
+# after 6 s without a read and taking 3 s to spin up, with 120 ms seeks and 40-frame jitter.
+CAPPED = [dict(DRIVE, max_speed=speed, spin_down_s=6, spin_up_ms=3000, seek_base_ms=120, jitter=40)
+          for speed in (4, 2)]
 PAUSE_SECONDS = int(os.environ.get("BROLT_BENCH_PAUSE_SECONDS", 60))
 JITTER_SECONDS = int(os.environ.get("BROLT_BENCH_JITTER_SECONDS", 60))
+# Runs of 70 s across the songs' boundaries on each capped drive, each with its own jitter: 20 on
+# the one the player keeps up with, a few on the one too slow for it.
+JOIN_RUNS = int(os.environ.get("BROLT_BENCH_JOIN_RUNS", 20))
+SLOWEST_RUNS = int(os.environ.get("BROLT_BENCH_SLOWEST_RUNS", 3))
+# "capped": only the capped drives' rows.
+ROWS = os.environ.get("BROLT_BENCH_DRIVE_ROWS", "all")
+JOIN_SECONDS = 70
 NEEDLE_BYTES = 64 * FRAME_BYTES
 
 display = Display()
@@ -130,11 +140,11 @@ def timed(player, command, needle=None):
         monitor.stop()
 
 
-def measure_commands(folder):
+def measure_commands(folder, options=DRIVE):
     """PLAY on a spun-down disc, PLAY right after a disc went in, PAWS again after a long pause,
     NEXT and PREV while playing, STOP then PLAY."""
-    drive = EmulatedDrive(Path(folder) / "commands")
-    disc = audio_disc((40, 40, 40), seed=11, name="commands", **DRIVE)
+    drive = EmulatedDrive(Path(folder) / f"commands-{options['max_speed']}x")
+    disc = audio_disc((40, 40, 40), seed=11, name="commands", **options)
     # Half a second into track 2: a recording that starts at the click may miss its first frames.
     half = 44100 // 2 * FRAME_BYTES
     track2 = (disc.track_bytes(2)[half:half + NEEDLE_BYTES], 0.5)
@@ -149,7 +159,7 @@ def measure_commands(folder):
         player.click("STOP")
         spun_down = []
         for _ in range(2):
-            time.sleep(DRIVE["spin_down_s"] + 3)
+            time.sleep(options["spin_down_s"] + 3)
             spun_down.append(timed(player, "PLAY"))
             time.sleep(3)
             player.click("STOP")
@@ -275,6 +285,81 @@ def measure_ending(folder):
     return results
 
 
+def measure_joins(folder, options, runs):
+    """Runs of 70 s from a spun-down disc across its songs' boundaries, each with the drive's
+    jitter seeded afresh: the runs heard bit-identical, the dropouts, and where the others depart."""
+    results = []
+    for run in range(runs):
+        drive = EmulatedDrive(Path(folder) / f"joins-{options['max_speed']}x-{run}")
+        disc = audio_disc((20, 25, 30), seed=14, name="joins")
+        disc.options.update(options, seed=100 + run)  # the drive's jitter, seeded afresh
+        drive.insert(disc)
+        player = Player(drive, folder)
+        try:
+            time.sleep(options["spin_down_s"] + 8)  # the opening read, then the drive spun down
+            monitor = Monitor()
+            try:
+                player.click("PLAY")
+                time.sleep(JOIN_SECONDS + 1)
+                player.click("STOP")
+                time.sleep(0.5)
+            finally:
+                monitor.stop()
+        finally:
+            player.stop()
+        pcm = bytes(monitor.pcm)
+        offset = offset_of(pcm, disc.audio)
+        identical, departs = False, None
+        recorded = pcm.strip(b"\0")
+        recorded = recorded[: len(recorded) - len(recorded) % FRAME_BYTES][: JOIN_SECONDS * 44100 * FRAME_BYTES]
+        if offset is not None:
+            begin = len(pcm) - len(pcm.lstrip(b"\0"))
+            begin -= begin % FRAME_BYTES
+            source = begin // FRAME_BYTES + offset
+            expected = disc.audio[source * FRAME_BYTES: source * FRAME_BYTES + len(recorded)]
+            identical = recorded == expected
+            if not identical:
+                at = first_departure(recorded, expected)
+                departs = None if at is None else at / FRAME_BYTES / 44100
+        dropouts = len(re.findall(r"ran out of audio", player.stderr()))
+        log(f"{options['max_speed']}x run {run + 1}: {'bit-identical' if identical else 'departs'}"
+            + (f" at {departs:.3f} s" if departs is not None else "") + f", {dropouts} dropouts")
+        results.append({"identical": identical, "dropouts": dropouts, "departs": departs})
+    return results
+
+
+def print_capped(options, commands, joins):
+    speed = options["max_speed"]
+    print()
+    print(f"Capped at {speed}x (8x asked): spin-down after {options['spin_down_s']} s, spin-up "
+          f"{options['spin_up_ms']} ms, seeks {options['seek_base_ms']} ms, jitter {options['jitter']} frames")
+    print("| figure | ours | target | |")
+    print("|---|---|---|---|")
+    command_rows(commands, options)
+    exact = sum(1 for r in joins if r["identical"])
+    clean = sum(1 for r in joins if r["dropouts"] == 0)
+    dropouts = sum(r["dropouts"] for r in joins)
+    departures = ", ".join(f"{r['departs']:.3f} s" for r in joins if r["departs"] is not None)
+    row(f"{JOIN_SECONDS} s across songs' boundaries, {len(joins)} runs of varied jitter",
+        f"{exact} bit-identical, {clean} without a dropout ({dropouts} dropouts in all)"
+        + (f"; departs at {departures}" if departures else ""),
+        f"{len(joins)} bit-identical, 0 dropouts", verdict(exact == len(joins) and dropouts == 0))
+
+
+def command_rows(commands, options):
+    seek = options["seek_base_ms"]
+    spin_up = options["spin_up_ms"]
+    for key, figure, bound in (
+            ("spun_down", "PLAY on a disc that has sat in the drive (spun down)", 120),
+            ("inserted", "PLAY right after a disc was put in", spin_up + 300),
+            ("resume", f"PAWS again after a pause of {PAUSE_SECONDS} s", 120),
+            ("next", "NEXT while playing, to the next track heard", seek + 300),
+            ("prev", "PREV while playing, to the track's start heard", seek + 300),
+            ("stop_play", "STOP then PLAY", 120)):
+        values = commands[key]
+        row(figure, shown(values), f"<= {bound} ms", verdict(max(values) <= bound))
+
+
 def bare_peak_mib():
     if not BARE.exists():
         return float("nan")
@@ -291,29 +376,29 @@ def bare_peak_mib():
 
 def main():
     with tempfile.TemporaryDirectory(prefix="brolt-drive-bench.") as folder:
-        log("commands on the emulated drive ...")
-        commands = measure_commands(folder)
-        log(f"{JITTER_SECONDS} s on a drive with 40-frame jitter ...")
-        jitter = measure_jitter(folder)
-        log("ending while the drive reads ...")
-        endings = measure_ending(folder)
-        bare = bare_peak_mib()
+        if ROWS != "capped":
+            log("commands on the emulated drive ...")
+            commands = measure_commands(folder)
+            log(f"{JITTER_SECONDS} s on a drive with 40-frame jitter ...")
+            jitter = measure_jitter(folder)
+            log("ending while the drive reads ...")
+            endings = measure_ending(folder)
+            bare = bare_peak_mib()
+        capped = []
+        for options, runs in zip(CAPPED, (JOIN_RUNS, SLOWEST_RUNS)):
+            log(f"commands and {runs} runs of {JOIN_SECONDS} s on a drive capped at {options['max_speed']}x ...")
+            capped.append((options, measure_commands(folder, options), measure_joins(folder, options, runs)))
+    if ROWS == "capped":
+        for options, capped_commands, joins in capped:
+            print_capped(options, capped_commands, joins)
+        return
 
     print(f"Brolt Player on an emulated drive, {time.strftime('%Y-%m-%d %H:%M UTC', time.gmtime())}: "
-          f"spin-down after {DRIVE['spin_down_s']} s, spin-up {SPIN_UP_MS} ms, seeks {DRIVE['seek_base_ms']} ms, "
+          f"spin-down after {DRIVE['spin_down_s']} s, spin-up {DRIVE['spin_up_ms']} ms, seeks {DRIVE['seek_base_ms']} ms, "
           f"up to {DRIVE['max_speed']}x")
     print("| figure | ours | target | |")
     print("|---|---|---|---|")
-    seek = DRIVE["seek_base_ms"]
-    for key, figure, bound in (
-            ("spun_down", "PLAY on a disc that has sat in the drive (spun down)", 120),
-            ("inserted", "PLAY right after a disc was put in", SPIN_UP_MS + 300),
-            ("resume", f"PAWS again after a pause of {PAUSE_SECONDS} s", 120),
-            ("next", "NEXT while playing, to the next track heard", seek + 300),
-            ("prev", "PREV while playing, to the track's start heard", seek + 300),
-            ("stop_play", "STOP then PLAY", 120)):
-        values = commands[key]
-        row(figure, shown(values), f"<= {bound} ms", verdict(max(values) <= bound))
+    command_rows(commands, DRIVE)
     row(f"dropouts in {JITTER_SECONDS} s with 40-frame jitter", f"{jitter['dropouts']}, "
         + (f"bit-identical (offset {jitter['offset']} frames)" if jitter["identical"] else "NOT bit-identical")
         + f" over {jitter['seconds']:.0f} s", "0, bit-identical", verdict(jitter["dropouts"] == 0 and jitter["identical"]))
@@ -328,6 +413,8 @@ def main():
         f"{jitter['reads_minute']} reads in the first minute, each sector read {jitter['rereads']:.1f} times; "
         f"longest idle between reads "
         f"{jitter['longest_idle']:.1f} s", "printed", "")
+    for options, capped_commands, joins in capped:
+        print_capped(options, capped_commands, joins)
 
 
 if __name__ == "__main__":

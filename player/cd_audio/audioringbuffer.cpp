@@ -94,6 +94,24 @@ size_t AudioRingBuffer::pop(uint64_t generation, char* dest, size_t bytes)
     return taken;
 }
 
+size_t AudioRingBuffer::burstBytes() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_burstBytes;
+}
+
+void AudioRingBuffer::setBurstBytes(size_t bytes)
+{
+    std::lock_guard lock(m_mutex);
+    m_burstBytes = std::min(bytes, m_data.size());
+}
+
+size_t AudioRingBuffer::heldBytes() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_size;
+}
+
 bool AudioRingBuffer::isFinished(uint64_t generation) const
 {
     std::lock_guard lock(m_mutex);

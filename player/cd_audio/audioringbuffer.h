@@ -45,6 +45,9 @@ public:
     size_t pop(uint64_t generation, char* dest, size_t bytes);
 
     bool isFinished(uint64_t generation) const; // finished and emptied
+    size_t heldBytes() const;                   // what it holds now
+    size_t burstBytes() const;
+    void setBurstBytes(size_t bytes); // how much must fit before a waiting writer is woken
 
 private:
     bool takeConsumerWaiting();

@@ -87,6 +87,11 @@ CdDrive::ReadResult AutoDrive::read(int lsn, int sectors, char* dest)
     return m_chosen->read(lsn, sectors, dest);
 }
 
+void AutoDrive::setChecking(Checking checking)
+{
+    m_chosen->setChecking(checking);
+}
+
 void AutoDrive::setAbandonCheck(std::function<bool()> abandoned)
 {
     m_cdio.setAbandonCheck(abandoned);

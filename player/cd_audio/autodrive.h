@@ -28,6 +28,7 @@ public:
     void startReadingAfter(int lsn, const char* held) override;
     ReadResult read(int lsn, int sectors, char* dest) override;
     void setAbandonCheck(std::function<bool()> abandoned) override;
+    void setChecking(Checking checking) override;
 
 private:
     CdioDrive m_cdio;

@@ -70,6 +70,16 @@ public:
         (void)held;
         startReading(lsn, false);
     }
+    // How a drive that verifies its reads checks them: fully (each sector read again and
+    // compared), or, where the drive is too slow for that to keep ahead of play, by the overlap of
+    // consecutive reads alone, which still places a jittering drive's reads sample-exact.
+    enum class Checking
+    {
+        Full,
+        Overlap
+    };
+    // Takes effect from the next sector read, which still joins what was read before it.
+    virtual void setChecking(Checking checking) { (void)checking; }
     // Reads `sectors` audio sectors of 2352 bytes at `lsn` into `dest`.
     virtual ReadResult read(int lsn, int sectors, char* dest) = 0;
     // Set by the reader while it runs: a read that reads sector by sector gives up between

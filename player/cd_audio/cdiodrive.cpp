@@ -89,6 +89,7 @@ void CdioDrive::take(std::unique_ptr<CdioDisc> disc)
     m_lastRead.clear();
     m_speedSet = false;
     m_transportFailed = false;
+    m_applied = Checking::Full;
     m_unreadable = 0;
 }
 
@@ -275,6 +276,7 @@ void CdioDrive::startReading(int lsn, bool soon)
     // from the disc's opening in memory joins it seamlessly, also on a drive that jitters.
     ParanoiaReader* paranoia = m_disc->paranoia();
     if (paranoia && lsn != m_nextLsn) {
+        applyChecking(*paranoia);
         paranoia->seek(lsn, soon);
         m_ahead.clear();
         m_lastRead.clear();
@@ -284,50 +286,71 @@ void CdioDrive::startReading(int lsn, bool soon)
 
 void CdioDrive::startReadingAfter(int lsn, const char* held)
 {
-    using CdAudioFormat::bytesPerFrame;
-    using CdAudioFormat::framesPerSector;
     std::unique_lock lock(m_mutex);
     ParanoiaReader* paranoia = m_disc && m_disc->isOpen() ? m_disc->paranoia() : nullptr;
     const size_t heldBytes = size_t(joinSectors) * CDIO_CD_FRAMESIZE_RAW;
     const bool readsOn = lsn == m_nextLsn && m_lastRead.size() == heldBytes &&
                          std::equal(m_lastRead.begin(), m_lastRead.end(), held);
-    if (!paranoia || readsOn || lsn <= joinSectors) {
+    if (!paranoia || (readsOn && m_applied == m_checking) || lsn <= joinSectors) {
         lock.unlock();
         startReading(lsn, false);
         return;
     }
     setSpeedOnce();
+    joinAt(*paranoia, lsn, held);
+}
+
+void CdioDrive::applyChecking(ParanoiaReader& paranoia)
+{
+    if (m_applied == m_checking)
+        return;
+    paranoia.setOverlapOnly(m_checking == Checking::Overlap);
+    m_applied = m_checking;
+    qCDebug(lcCdio, "Drive: %s",
+            m_checking == Checking::Overlap ? "checking reads by their overlap alone"
+                                            : "verifying reads fully");
+}
+
+bool CdioDrive::joinAt(ParanoiaReader& paranoia, int lsn, const char* held)
+{
+    using CdAudioFormat::bytesPerFrame;
+    using CdAudioFormat::framesPerSector;
+    const size_t heldBytes = size_t(joinSectors) * CDIO_CD_FRAMESIZE_RAW;
+    const std::vector<char> kept(held, held + heldBytes); // `held` may be m_lastRead
+    applyChecking(paranoia);
     // Read from a little before the join, and go on from where that reading repeats what is held.
     // Its first sector, the one paranoia finds hardest to place right after a seek, is only a
     // lead-in; one it gives up on is its best guess, which may still line up.
     const int from = lsn - joinSectors - 1;
-    paranoia->seek(from, false);
+    paranoia.seek(from, false);
     m_ahead.clear();
     m_lastRead.clear();
     m_nextLsn = -1; // until lined up: a read from here seeks afresh
     std::vector<char> fresh(size_t(joinSectors + 2) * CDIO_CD_FRAMESIZE_RAW);
     for (int i = 0; i < joinSectors + 2; ++i) {
-        if (!paranoia->readSector(fresh.data() + i * CDIO_CD_FRAMESIZE_RAW, m_abandoned) &&
+        if (!paranoia.readSector(fresh.data() + i * CDIO_CD_FRAMESIZE_RAW, m_abandoned) &&
             m_abandoned && m_abandoned())
-            return; // given up: the run is gone
-        if (paranoia->transportFailed()) {
+            return false; // given up: the run is gone
+        if (paranoia.transportFailed()) {
             m_transportFailed = true; // the read that follows answers at once
-            return;
+            return false;
         }
     }
     const char* read = fresh.data() + CDIO_CD_FRAMESIZE_RAW; // from lsn - joinSectors
     const std::optional<int> shift =
-        JoinAlignment::shiftFrames(held, joinSectors, read, joinSectors + 1);
+        JoinAlignment::shiftFrames(kept.data(), joinSectors, read, joinSectors + 1);
     const int skip = joinSectors * int(framesPerSector) - shift.value_or(0);
     const char* end = fresh.data() + fresh.size();
     m_ahead.assign(read + size_t(skip) * bytesPerFrame, end);
-    m_lastRead.assign(held, held + heldBytes);
+    m_lastRead = kept;
     m_nextLsn = lsn;
+    qCDebug(lcCdio, "Drive: reading from sector %d joined %d frames late", lsn, shift.value_or(0));
     if (!shift)
         qCWarning(lcCdio,
                   "Drive: the reading from sector %d does not line up with the audio "
                   "before it",
                   lsn);
+    return true;
 }
 
 bool CdioDrive::readAhead(ParanoiaReader& paranoia, int& lost)
@@ -338,6 +361,12 @@ bool CdioDrive::readAhead(ParanoiaReader& paranoia, int& lost)
         return true;
     ++lost;
     return false;
+}
+
+void CdioDrive::setChecking(Checking checking)
+{
+    std::lock_guard lock(m_mutex);
+    m_checking = checking;
 }
 
 void CdioDrive::setAbandonCheck(std::function<bool()> abandoned)
@@ -358,9 +387,26 @@ CdDrive::ReadResult CdioDrive::read(int lsn, int sectors, char* dest)
     int lost = 0;
     if (paranoia) {
         if (lsn != m_nextLsn) {
+            applyChecking(*paranoia);
             paranoia->seek(lsn, true);
             m_ahead.clear();
             m_lastRead.clear();
+        } else if (m_applied != m_checking) {
+            // Paranoia changes its checking only at a seek: read on from what was read, joined.
+            const bool joins = lsn > joinSectors &&
+                               m_lastRead.size() == size_t(joinSectors) * CDIO_CD_FRAMESIZE_RAW;
+            if (joins && !joinAt(*paranoia, lsn, m_lastRead.data())) {
+                m_nextLsn = -1;
+                // Given up, not lost; or the drive's transport failed, to be asked again.
+                return std::exchange(m_transportFailed, false) ? ReadResult::TryAgain
+                                                               : ReadResult::Ok;
+            }
+            if (!joins) {
+                applyChecking(*paranoia);
+                paranoia->seek(lsn, false);
+                m_ahead.clear();
+                m_lastRead.clear();
+            }
         }
         for (int i = 0; i < sectors; ++i) {
             // Each sector may cost paranoia a whole verified step of reading.

@@ -45,6 +45,7 @@ public:
     void startReadingAfter(int lsn, const char* held) override;
     ReadResult read(int lsn, int sectors, char* dest) override;
     void setAbandonCheck(std::function<bool()> abandoned) override;
+    void setChecking(Checking checking) override;
 
 private:
     // A disc being opened off the user-interface thread; it outlives a drive closed meanwhile.
@@ -62,6 +63,12 @@ private:
     void lose();
     bool lookForDrive();
     void setSpeedOnce();
+    // Paranoia's checking as last asked, for the seek about to be made.
+    void applyChecking(ParanoiaReader& paranoia);
+    // Reads from a little before `lsn` and goes on from where that reading repeats `held` (the
+    // `joinSectors` before `lsn`); false when the reading was given up or the drive's transport
+    // failed.
+    bool joinAt(ParanoiaReader& paranoia, int lsn, const char* held);
     // The next sector of paranoia's reading into m_ahead; false when it could not be read.
     bool readAhead(ParanoiaReader& paranoia, int& lost);
 
@@ -86,6 +93,8 @@ private:
     // with them.
     std::vector<char> m_lastRead;
     bool m_speedSet = false;
+    Checking m_checking = Checking::Full; // as asked
+    Checking m_applied = Checking::Full;  // as paranoia checks this disc now
     bool m_changePending = false;
     bool m_transportFailed = false; // lining a reading up failed in the drive's transport
     int m_unreadable = 0;           // sectors of this disc that could not be read

@@ -4,10 +4,12 @@
 #include "player/cd_audio/audioringbuffer.h"
 #include "player/cd_audio/cdaudioformat.h"
 #include "player/cd_audio/cddrive.h"
+#include "player/cd_audio/cdiolog.h"
 #include "player/cd_audio/deemphasisstage.h"
 #include "player/cd_audio/joinalignment.h"
 
 #include <algorithm>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -24,6 +26,27 @@ constexpr int64_t readNextSongAhead = 5 * CdAudioFormat::framesPerSecond;
 // keeps failing.
 constexpr auto firstBackOff = std::chrono::milliseconds(250);
 constexpr auto longestBackOff = std::chrono::milliseconds(2000);
+// A run that has played this long and still finds the ring below `overlapBelow` (the sound
+// server's own seconds are then all that is left) is read faster, checked by overlap alone; once
+// the ring holds `fullFrom` again, reads are verified fully. The ring wakes the reader when
+// a burst fits, which leaves two seconds in it.
+constexpr auto checkingSettles = std::chrono::seconds(2);
+constexpr size_t overlapBelow = size_t(CdAudioFormat::bytesPerSecond);
+constexpr size_t fullFrom = 6 * size_t(CdAudioFormat::bytesPerSecond);
+// The pace of verified reading (in seconds of audio a second) below which a drive is read with
+// checking by overlap alone, and the pace reading so checked must reach for full verification to
+// be tried again; overlap alone reads each sector about two times in three of full verification.
+constexpr double fullPaceAtLeast = 1.5;
+constexpr double overlapPaceForFull = 3.0;
+// The pace is measured over this many sectors of reads that needed no seek.
+constexpr int paceSectors = 2 * CdAudioFormat::sectorsPerSecond;
+// The sound server's own share of what is in hand once play is under way.
+constexpr int64_t serverShare = 5 * CdAudioFormat::framesPerSecond;
+// A burst should leave this much in hand at its lowest, and be at least this long.
+constexpr int64_t burstLowest = 3 * CdAudioFormat::framesPerSecond;
+constexpr int64_t shortestBurst = 3 * CdAudioFormat::framesPerSecond;
+// A push that waited this long found the ring full: the ring woke the reader for a burst.
+constexpr auto ringWasFull = std::chrono::milliseconds(100);
 } // namespace
 
 DiscReader::DiscReader(std::shared_ptr<CdDrive> drive, std::shared_ptr<AudioRingBuffer> ring,
@@ -34,6 +57,9 @@ DiscReader::DiscReader(std::shared_ptr<CdDrive> drive, std::shared_ptr<AudioRing
     m_state->ring = std::move(ring);
     m_state->dataArrived = std::move(dataArrived);
     m_state->driveGone = std::move(driveGone);
+    // The ring's own burst is the longest: the one that lets the drive rest longest.
+    const int64_t longest = int64_t(m_state->ring->burstBytes()) / CdAudioFormat::bytesPerFrame;
+    m_state->schedule = BurstSchedule(longest, std::min(longest, shortestBurst), burstLowest);
     m_done = m_state->done.get_future().share();
     // A read no longer wanted gives up between sectors.
     m_state->drive->setAbandonCheck([state = m_state.get()] {
@@ -75,6 +101,7 @@ void DiscReader::keepOpening(const PlayPlan& plan, std::vector<int> songStarts)
         std::lock_guard lock(m_state->mutex);
         Opening& opening = m_state->opening;
         ++opening.disc;
+        m_state->newDisc = true;
         m_state->songs.clear();
         m_state->songStarts = plan.spans().empty() ? std::vector<int>() : std::move(songStarts);
         opening.heldSectors = 0;
@@ -139,6 +166,11 @@ void DiscReader::run(const std::shared_ptr<State>& state)
                 break;
             job = std::move(*state->job);
             state->job.reset();
+            if (std::exchange(state->newDisc, false)) {
+                state->schedule.reset();
+                state->ring->setBurstBytes(size_t(state->schedule.burstFrames()) *
+                                           CdAudioFormat::bytesPerFrame);
+            }
             state->jobWaiting = false;
             state->reading = job.generation;
         }
@@ -176,6 +208,7 @@ void DiscReader::readPlan(State& state, const Job& job)
     int64_t pushedFrames = 0;
     std::chrono::steady_clock::time_point firstPush;
     bool driveRead = false; // the run has read the drive
+    state.schedule.newRun();
     std::vector<int> tried; // songs whose opening this run read out of turn
     std::vector<char> tail; // the two sectors before `lsn`, as read, where the run has them
     int failures = 0;       // the drive's transport failed this many times in a row
@@ -188,14 +221,23 @@ void DiscReader::readPlan(State& state, const Job& job)
         // Whether the drive reads on from `lsn`. Memory is used only where it does not: the drive
         // is asked to read once the opening in memory runs out.
         bool driveAt = false;
+        // The memory the last block came from (-1: none, or the drive). Memory is taken only at
+        // the span's start or where it continues that same memory: another read of the disc,
+        // kept from another seek, runs a few samples off this run's.
+        int heldFrom = -1;
         tail.clear();
         while (lsn < endLsn) {
             if (ring.generation() != job.generation)
                 return;
             int count = 0;
-            if (!driveAt)
+            if (!driveAt) {
+                int from = -1;
                 count = fromOpening(state, job, lsn, std::min(sectorsPerRead, endLsn - lsn),
-                                    block.data());
+                                    block.data(), &from);
+                if (count > 0 && !tail.empty() && from != heldFrom)
+                    count = 0;
+                heldFrom = count > 0 ? from : -1;
+            }
             if (count == 0) {
                 count = std::min(sectorsPerRead, endLsn - lsn);
                 if (!driveAt) {
@@ -205,9 +247,11 @@ void DiscReader::readPlan(State& state, const Job& job)
                     else
                         drive.startReading(lsn, !inHand);
                 }
+                const bool afterSeek = !driveAt;
                 driveAt = true;
                 driveRead = true;
-                const CdDrive::ReadResult result = drive.read(lsn, count, block.data());
+                const CdDrive::ReadResult result =
+                    timedRead(state, lsn, count, block.data(), afterSeek);
                 if (result == CdDrive::ReadResult::TryAgain) {
                     // Play goes on from what is in hand; the drive is asked again after a pause
                     // that grows while it keeps failing, and reads on lined up with the audio.
@@ -234,8 +278,21 @@ void DiscReader::readPlan(State& state, const Job& job)
             JoinAlignment::keepEnd(tail, block.data(), read, tailBytes);
             const size_t bytes = read - skip;
             deEmphasis.apply(block.data() + skip, bytes);
+            const auto before = std::chrono::steady_clock::now();
+            state.schedule.handingOver(before, int64_t(bytes) / bytesPerFrame);
             const AudioRingBuffer::Pushed pushed =
                 ring.push(job.generation, block.data() + skip, bytes);
+            const auto after = std::chrono::steady_clock::now();
+            if (inHand && after - before >= ringWasFull) {
+                const int64_t inRing =
+                    std::max<int64_t>(0, int64_t(ring.heldBytes()) - int64_t(bytes)) /
+                    bytesPerFrame;
+                if (state.schedule.woke(after, inRing + serverShare)) {
+                    ring.setBurstBytes(size_t(state.schedule.burstFrames()) * bytesPerFrame);
+                    qCDebug(lcCdio, "Reader: bursts of %.1f s, started earlier",
+                            double(state.schedule.burstFrames()) / framesPerSecond);
+                }
+            }
             if (pushed == AudioRingBuffer::Pushed::Abandoned)
                 return;
             if (pushed == AudioRingBuffer::Pushed::StoredForConsumer)
@@ -250,6 +307,8 @@ void DiscReader::readPlan(State& state, const Job& job)
             const auto played = std::chrono::duration_cast<std::chrono::milliseconds>(
                 std::chrono::steady_clock::now() - firstPush);
             const int64_t ahead = pushedFrames - played.count() * framesPerSecond / 1000;
+            if (driveRead)
+                adaptChecking(state, played >= checkingSettles, ring.heldBytes());
             if (driveRead && ahead >= readNextSongAhead &&
                 readNextSong(state, job, lsn, endLsn, tried))
                 driveAt = false;
@@ -263,6 +322,45 @@ void DiscReader::backOff(State& state, int failures)
     const auto pause = std::min(firstBackOff * (1 << std::min(failures, 3)), longestBackOff);
     std::unique_lock lock(state.mutex);
     state.wake.wait_for(lock, pause, [&] { return state.quit || state.jobWaiting; });
+}
+
+void DiscReader::adaptChecking(State& state, bool settled, size_t held)
+{
+    using Checking = CdDrive::Checking;
+    const bool full = state.checking == Checking::Full;
+    const double pace = state.pace;
+    Checking wanted = state.checking;
+    if (full && ((settled && held < overlapBelow) || (pace > 0 && pace < fullPaceAtLeast)))
+        wanted = Checking::Overlap;
+    else if (!full && held >= fullFrom && pace >= overlapPaceForFull)
+        wanted = Checking::Full;
+    if (wanted == state.checking)
+        return;
+    state.checking = wanted;
+    state.pace = 0;
+    state.paceSectors = 0;
+    state.paceTime = {};
+    state.drive->setChecking(wanted);
+}
+
+CdDrive::ReadResult DiscReader::timedRead(State& state, int lsn, int sectors, char* dest,
+                                          bool afterSeek)
+{
+    const auto before = std::chrono::steady_clock::now();
+    const CdDrive::ReadResult result = state.drive->read(lsn, sectors, dest);
+    if (afterSeek || result != CdDrive::ReadResult::Ok)
+        return result; // a spin-up or a seek says nothing of the drive's pace
+    state.paceTime += std::chrono::steady_clock::now() - before;
+    state.paceSectors += sectors;
+    if (state.paceSectors >= paceSectors) {
+        const double seconds = std::chrono::duration<double>(state.paceTime).count();
+        state.pace = seconds > 0
+                         ? state.paceSectors / double(CdAudioFormat::sectorsPerSecond) / seconds
+                         : overlapPaceForFull;
+        state.paceSectors = 0;
+        state.paceTime = {};
+    }
+    return result;
 }
 
 bool DiscReader::readNextSong(State& state, const Job& job, int lsn, int endLsn,
@@ -329,12 +427,15 @@ void DiscReader::readOpening(State& state, const Job& job)
     }
     if (lsn < endLsn)
         drive.startReading(lsn, false);
-    while (lsn < endLsn && !abandoned()) {
+    for (bool first = true; lsn < endLsn && !abandoned(); first = false) {
         const int count = std::min(sectorsPerRead, endLsn - lsn);
         // A sector that could not be read is not kept: a run reads it again. A read that ended
         // because a run starting here is waiting is whole, and kept.
-        if (drive.read(lsn, count, block.data()) != CdDrive::ReadResult::Ok || state.openingGaveUp)
+        if (timedRead(state, lsn, count, block.data(), first) != CdDrive::ReadResult::Ok ||
+            state.openingGaveUp)
             return;
+        // A drive too slow for full verification is known before play starts.
+        adaptChecking(state, false, 0);
         toOpening(state, job, lsn, count, block.data());
         lsn += count;
     }
@@ -364,14 +465,19 @@ void DiscReader::extendHeld(Opening& held, uint64_t disc, int lsn, int sectors, 
     held.heldSectors += count;
 }
 
-int DiscReader::fromOpening(State& state, const Job& job, int lsn, int sectors, char* dest)
+int DiscReader::fromOpening(State& state, const Job& job, int lsn, int sectors, char* dest,
+                            int* heldFrom)
 {
     std::lock_guard lock(state.mutex);
-    if (const int count = copyHeld(state.opening, job.disc, lsn, sectors, dest))
+    if (const int count = copyHeld(state.opening, job.disc, lsn, sectors, dest)) {
+        *heldFrom = state.opening.beginLsn;
         return count;
+    }
     for (const Opening& song : state.songs) {
-        if (const int count = copyHeld(song, job.disc, lsn, sectors, dest))
+        if (const int count = copyHeld(song, job.disc, lsn, sectors, dest)) {
+            *heldFrom = song.beginLsn;
             return count;
+        }
     }
     return 0;
 }

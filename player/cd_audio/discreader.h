@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "player/cd_audio/burstschedule.h"
+#include "player/cd_audio/cddrive.h"
 #include "player/cd_audio/ownedthread.h"
 #include "player/cd_audio/playplan.h"
 
@@ -15,7 +17,6 @@
 #include <vector>
 
 class AudioRingBuffer;
-class CdDrive;
 
 // The reader thread: reads the disc along a play plan, in large blocks, into the ring buffer,
 // seconds ahead of the sound server, so that a slow or spinning-up drive never blocks the user
@@ -99,11 +100,20 @@ private:
         std::atomic<bool> jobJoinsOpening{false};
         std::atomic<bool> readingOpening{false};
         std::atomic<bool> openingGaveUp{false}; // a read of the opening was given up midway
+        bool newDisc = false;                   // under `mutex`: the burst schedule starts afresh
         Opening opening;                        // under `mutex`
         // The openings of the song being played and of the next one, for PREV and NEXT; their
         // `disc` is the opening's. Under `mutex`, as are the songs' starts.
         std::vector<Opening> songs;
         std::vector<int> songStarts;
+        // How the drive checks its reads: the reader thread's alone.
+        CdDrive::Checking checking = CdDrive::Checking::Full;
+        // The drive's pace, checked as it is now: seconds of audio a second (0: not known yet),
+        // and the reads that will tell it next.
+        double pace = 0;
+        int paceSectors = 0;
+        std::chrono::steady_clock::duration paceTime{};
+        BurstSchedule schedule{0, 0, 0}; // the reader thread's alone; made with the ring's sizes
     };
 
     static void run(const std::shared_ptr<State>& state);
@@ -112,9 +122,16 @@ private:
     // Waits before the drive is asked again after its `failures`th failure in a row, less when
     // the run is replaced or the reader stops.
     static void backOff(State& state, int failures);
+    // Checks the drive's reads less where the ring runs low while it reads, fully again once it
+    // holds enough (`settled`: the run has played long enough to tell).
+    static void adaptChecking(State& state, bool settled, size_t held);
+    // The drive's read, timed for its pace unless it follows a seek.
+    static CdDrive::ReadResult timedRead(State& state, int lsn, int sectors, char* dest,
+                                         bool afterSeek);
     // Copies sectors of the disc's or a song's opening from `lsn` into `dest`; how many (0: not
-    // held).
-    static int fromOpening(State& state, const Job& job, int lsn, int sectors, char* dest);
+    // held), and in `heldFrom` the first sector of the memory they came from.
+    static int fromOpening(State& state, const Job& job, int lsn, int sectors, char* dest,
+                           int* heldFrom);
     // Keeps sectors just read from the drive where they extend an opening, and starts keeping
     // the opening of a song they start.
     static void toOpening(State& state, const Job& job, int lsn, int sectors, const char* data);

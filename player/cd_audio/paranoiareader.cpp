@@ -38,6 +38,7 @@ struct Step
     int readAhead;
 };
 constexpr long overlapSectors = 4;
+constexpr int fullMode = PARANOIA_MODE_FULL ^ PARANOIA_MODE_NEVERSKIP;
 constexpr Step steps[] = {{0, 75}, {225, 150}};
 
 thread_local ParanoiaReader* current = nullptr; // the reader whose sector is being read
@@ -66,7 +67,7 @@ ParanoiaReader::ParanoiaReader(CdIo_t* cdio)
     m_paranoia.reset(cdio_paranoia_init(m_drive.get()));
     if (!m_paranoia)
         return;
-    cdio_paranoia_modeset(m_paranoia.get(), PARANOIA_MODE_FULL ^ PARANOIA_MODE_NEVERSKIP);
+    cdio_paranoia_modeset(m_paranoia.get(), fullMode);
     cdio_paranoia_overlapset(m_paranoia.get(), overlapSectors);
     setStep(0);
 }
@@ -106,6 +107,11 @@ void ParanoiaReader::setStep(int sinceSeek)
         if (step.fromSector == sinceSeek)
             cdio_paranoia_cachemodel_size(m_paranoia.get(), step.readAhead);
     }
+}
+
+void ParanoiaReader::setOverlapOnly(bool overlapOnly)
+{
+    cdio_paranoia_modeset(m_paranoia.get(), overlapOnly ? PARANOIA_MODE_OVERLAP : fullMode);
 }
 
 void ParanoiaReader::setSpeed(int speed)

@@ -16,6 +16,8 @@ public:
 
     bool isValid() const { return m_paranoia != nullptr; }
     void setSpeed(int speed);
+    // Checks by overlap alone instead of verifying every sector twice; from the next seek on.
+    void setOverlapOnly(bool overlapOnly);
     // `soon`: play waits for the sectors from `lsn`, so its first seconds come in short steps.
     void seek(int lsn, bool soon);
     // Reads the next sector; false when paranoia gave up on it (then `dest` holds paranoia's best
