@@ -15,7 +15,7 @@ from test_player_on_drive import (DROPOUT, OPENING, SECOND, TITLE, Running, asse
                                   playerctl, program, read_to)
 from emulateddrive import EmulatedDrive, audio_disc
 from harness import Player, Recorder, aligned_find, is_silent, wait_until
-from reliability import PLAY, START_TIMEOUT, error_boxes, quit, responds, started
+from reliability import PAWS, PLAY, START_TIMEOUT, error_boxes, quit, responds, started
 
 NO_TRACK = "/org/mpris/MediaPlayer2/TrackList/NoTrack"
 # pyatspi still calls libatspi's older names.
@@ -34,11 +34,12 @@ def commands_between(drive, start, end):
     return [what for stamp, what in drive.asked(r".") if start <= stamp < end]
 
 
-@pytest.mark.parametrize("named, first, back", [
-    (True, None, None),
-    (False, "/dev/sr0", "/dev/sr1"),
-], ids=["the path named, back at it", "the system's drive, back at another node"])
-def test_a_drive_unplugged_while_playing_and_plugged_in_again(tmp_path, bus, named, first, back):  # noqa: F811
+@pytest.mark.parametrize("named, first, back, paused", [
+    (True, None, None, False),
+    (False, "/dev/sr0", "/dev/sr1", False),
+    (True, None, None, True),
+], ids=["the path named, back at it", "the system's drive, back at another node", "while paused"])
+def test_a_drive_unplugged_while_playing_and_plugged_in_again(tmp_path, bus, named, first, back, paused):  # noqa: F811
     drive = EmulatedDrive(tmp_path, device=first, other_nodes=[back] if back else [])
     disc = audio_disc((20, 4), seed=41)
     drive.insert(disc)
@@ -50,6 +51,9 @@ def test_a_drive_unplugged_while_playing_and_plugged_in_again(tmp_path, bus, nam
         running.click(PLAY)
         wait_until(lambda: not is_silent(recorder.bytes_so_far()), START_TIMEOUT, what="sound")
         time.sleep(1.5)
+        if paused:
+            running.click(PAWS)
+            wait_until(lambda: playerctl("status") == "Paused", 3, interval=0.1, what="paused")
 
         unplugged = time.monotonic()
         drive.unplug()
