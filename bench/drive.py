@@ -45,6 +45,9 @@ JITTER_SECONDS = int(os.environ.get("BROLT_BENCH_JITTER_SECONDS", 60))
 # the one the player keeps up with, a few on the one too slow for it.
 JOIN_RUNS = int(os.environ.get("BROLT_BENCH_JOIN_RUNS", 20))
 SLOWEST_RUNS = int(os.environ.get("BROLT_BENCH_SLOWEST_RUNS", 3))
+# The first run's jitter seed (the runs take the seeds after it): a run that departs can be
+# tried again alone.
+FIRST_SEED = int(os.environ.get("BROLT_BENCH_JOIN_SEED", 100))
 # "capped": only the capped drives' rows.
 ROWS = os.environ.get("BROLT_BENCH_DRIVE_ROWS", "all")
 JOIN_SECONDS = 70
@@ -292,7 +295,7 @@ def measure_joins(folder, options, runs):
     for run in range(runs):
         drive = EmulatedDrive(Path(folder) / f"joins-{options['max_speed']}x-{run}")
         disc = audio_disc((20, 25, 30), seed=14, name="joins")
-        disc.options.update(options, seed=100 + run)  # the drive's jitter, seeded afresh
+        disc.options.update(options, seed=FIRST_SEED + run)  # the drive's jitter, seeded afresh
         drive.insert(disc)
         player = Player(drive, folder)
         try:
@@ -322,7 +325,7 @@ def measure_joins(folder, options, runs):
                 at = first_departure(recorded, expected)
                 departs = None if at is None else at / FRAME_BYTES / 44100
         dropouts = len(re.findall(r"ran out of audio", player.stderr()))
-        log(f"{options['max_speed']}x run {run + 1}: {'bit-identical' if identical else 'departs'}"
+        log(f"{options['max_speed']}x run {run + 1} (seed {FIRST_SEED + run}): {'bit-identical' if identical else 'departs'}"
             + (f" at {departs:.3f} s" if departs is not None else "") + f", {dropouts} dropouts")
         results.append({"identical": identical, "dropouts": dropouts, "departs": departs})
     return results

@@ -14,6 +14,9 @@
 #include <utility>
 
 namespace {
+// How many times more a read from the disc's first audio sector is made where paranoia could not
+// place it.
+constexpr int firstSectorRetries = 2;
 // The lowest that stays ahead of play with paranoia's re-reads on a drive that jitters (about
 // three reads of every sector, and a seek back for each step): it then reads in bursts, and rests
 // between them.
@@ -375,6 +378,56 @@ void CdioDrive::setAbandonCheck(std::function<bool()> abandoned)
     m_abandoned = std::move(abandoned);
 }
 
+std::optional<CdDrive::ReadResult> CdioDrive::readSectors(ParanoiaReader& paranoia, int lsn,
+                                                          int sectors, char* dest, int& lost)
+{
+    for (int i = 0; i < sectors; ++i) {
+        // Each sector may cost paranoia a whole verified step of reading.
+        if (i > 0 && m_abandoned && m_abandoned()) {
+            m_nextLsn = -1;
+            return ReadResult::Ok;
+        }
+        char* sector = dest + i * CDIO_CD_FRAMESIZE_RAW;
+        bool read = true;
+        if (m_ahead.empty()) {
+            read = paranoia.readSector(sector, m_abandoned);
+            lost += read ? 0 : 1;
+        } else {
+            // Past the lead-out there is nothing to read: the last sector ends in silence.
+            while (read && m_ahead.size() < size_t(CDIO_CD_FRAMESIZE_RAW)) {
+                if (lsn + i + 1 >= m_toc.leadOutLsn)
+                    m_ahead.resize(CDIO_CD_FRAMESIZE_RAW);
+                else
+                    read = readAhead(paranoia, lost);
+            }
+            std::copy_n(m_ahead.begin(), CDIO_CD_FRAMESIZE_RAW, sector);
+            m_ahead.erase(m_ahead.begin(), m_ahead.begin() + CDIO_CD_FRAMESIZE_RAW);
+        }
+        if (paranoia.transportFailed()) {
+            // Paranoia's place is lost with the block: it seeks afresh when read again.
+            m_nextLsn = -1;
+            m_ahead.clear();
+            m_lastRead.clear();
+            return ReadResult::TryAgain;
+        }
+        if (paranoia.driveGone() || paranoia.discChanged())
+            break; // the rest would fail at once
+        if (!read && m_abandoned && m_abandoned()) {
+            m_nextLsn = -1;
+            return ReadResult::Ok; // given up, not lost
+        }
+    }
+    return std::nullopt;
+}
+
+int CdioDrive::firstAudioLsn() const
+{
+    for (const DiscToc::Track& track : m_toc.tracks)
+        if (track.audio)
+            return track.startLsn;
+    return 0;
+}
+
 CdDrive::ReadResult CdioDrive::read(int lsn, int sectors, char* dest)
 {
     std::lock_guard lock(m_mutex);
@@ -408,42 +461,22 @@ CdDrive::ReadResult CdioDrive::read(int lsn, int sectors, char* dest)
                 m_lastRead.clear();
             }
         }
-        for (int i = 0; i < sectors; ++i) {
-            // Each sector may cost paranoia a whole verified step of reading.
-            if (i > 0 && m_abandoned && m_abandoned()) {
-                m_nextLsn = -1;
-                return ReadResult::Ok;
-            }
-            char* sector = dest + i * CDIO_CD_FRAMESIZE_RAW;
-            bool read = true;
-            if (m_ahead.empty()) {
-                read = paranoia->readSector(sector, m_abandoned);
-                lost += read ? 0 : 1;
-            } else {
-                // Past the lead-out there is nothing to read: the last sector ends in silence.
-                while (read && m_ahead.size() < size_t(CDIO_CD_FRAMESIZE_RAW)) {
-                    if (lsn + i + 1 >= m_toc.leadOutLsn)
-                        m_ahead.resize(CDIO_CD_FRAMESIZE_RAW);
-                    else
-                        read = readAhead(*paranoia, lost);
-                }
-                std::copy_n(m_ahead.begin(), CDIO_CD_FRAMESIZE_RAW, sector);
-                m_ahead.erase(m_ahead.begin(), m_ahead.begin() + CDIO_CD_FRAMESIZE_RAW);
-            }
-            if (paranoia->transportFailed()) {
-                // Paranoia's place is lost with the block: it seeks afresh when read again.
-                m_nextLsn = -1;
-                m_ahead.clear();
-                m_lastRead.clear();
-                return ReadResult::TryAgain;
-            }
-            if (paranoia->driveGone() || paranoia->discChanged())
-                break; // the rest would fail at once
-            if (!read && m_abandoned && m_abandoned()) {
-                m_nextLsn = -1;
-                return ReadResult::Ok; // given up, not lost
-            }
+        std::optional<ReadResult> ended = readSectors(*paranoia, lsn, sectors, dest, lost);
+        // Paranoia places a jittering drive's reads by what they overlap, and the disc's first
+        // audio sector has nothing before it: a read from there that it could not place is made
+        // afresh, with the drive's next jitter, before anything counts as lost.
+        for (int again = 0;
+             !ended && lost > 0 && lsn == firstAudioLsn() && again < firstSectorRetries &&
+             !paranoia->driveGone() && !paranoia->discChanged();
+             ++again) {
+            paranoia->seek(lsn, false);
+            m_ahead.clear();
+            m_lastRead.clear();
+            lost = 0;
+            ended = readSectors(*paranoia, lsn, sectors, dest, lost);
         }
+        if (ended)
+            return *ended;
     } else {
         if (cdio_read_audio_sectors(cdio, dest, lsn, sectors) != DRIVER_OP_SUCCESS) {
             std::memset(dest, 0, size_t(sectors) * CDIO_CD_FRAMESIZE_RAW);

@@ -12,6 +12,7 @@
 #include <list>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 // A real drive or a disc image (.cue/.bin, .toc), through libcdio: opened read-only and
@@ -69,6 +70,11 @@ private:
     // `joinSectors` before `lsn`); false when the reading was given up or the drive's transport
     // failed.
     bool joinAt(ParanoiaReader& paranoia, int lsn, const char* held);
+    // Reads `sectors` from paranoia's place at `lsn` into `dest`, counting in `lost` those it
+    // could not read; a result when the read ended early (given up, or the transport failed).
+    std::optional<ReadResult> readSectors(ParanoiaReader& paranoia, int lsn, int sectors,
+                                          char* dest, int& lost);
+    int firstAudioLsn() const;
     // The next sector of paranoia's reading into m_ahead; false when it could not be read.
     bool readAhead(ParanoiaReader& paranoia, int& lost);
 

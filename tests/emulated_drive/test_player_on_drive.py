@@ -127,6 +127,28 @@ def test_the_disc_plays_bit_identical_to_its_end(drive, bus, faults):
     assert drive.reads(), "nothing was read through the drive"
 
 
+# Paranoia places a jittering drive's reads by what they overlap, and the disc's first sector has
+# nothing before it: with these seeds of the drive's jitter, the first reading of the opening
+# leaves that sector unplaced. It is read again rather than counted unreadable, and PLAY plays the
+# opening, held in memory, from its first sample.
+@pytest.mark.parametrize("seed", [13, 18, 20])
+def test_a_jittering_drive_gives_the_discs_first_sector(drive, bus, seed):
+    disc = audio_disc((8, 4), seed=21, jitter=40)
+    disc.options.update(seed=seed)
+    drive.insert(disc)
+    with Recorder() as recorder, program(drive, bus) as running:
+        wait_until(lambda: read_to(drive) >= OPENING and time.monotonic() - drive.asked(r"^read cd ")[-1][0] > 0.5, 30,
+                   what="the opening read")
+        running.click(PLAY)
+        heard(recorder, disc.track_bytes(1))
+        time.sleep(3)
+        pcm = recorder.stop()
+        stderr = running.player.stderr()
+        assert quit(running.player, running.window) == 0
+    assert "unreadable" not in stderr.lower(), stderr
+    assert_heard(pcm, disc.audio[:3 * SECOND], recorder, edge=SECOND // 20 + 41 * FRAME_BYTES)
+
+
 def test_transport_commands_and_the_readout_follow_the_drive(drive, bus):
     disc = audio_disc((4, 4, 4), seed=22)
     drive.insert(disc)
