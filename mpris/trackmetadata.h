@@ -2,8 +2,8 @@
 #pragma once
 
 #include "musicbrainz/disctitles.h"
-#include "player/cd_audio/disctoc.h"
-#include "player/cd_audio/tmsf.h"
+#include "player/cd_audio/common/disctoc.h"
+#include "player/cd_audio/common/tmsf.h"
 
 #include <QVariantMap>
 #include <cstdint>

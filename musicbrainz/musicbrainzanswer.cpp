@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "musicbrainz/musicbrainzanswer.h"
 
-#include "player/cd_audio/cdtext.h"
+#include "player/cd_audio/drive/cdtext.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

@@ -2,7 +2,7 @@
 #pragma once
 
 #include "musicbrainz/disctitles.h"
-#include "player/cd_audio/disctoc.h"
+#include "player/cd_audio/common/disctoc.h"
 
 #include <QElapsedTimer>
 #include <QObject>

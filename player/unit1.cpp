@@ -3,8 +3,8 @@
 
 #include "info/unit2.h"
 #include "player/cd_audio/cdaudioplayer.h"
-#include "player/cd_audio/cddrive.h"
-#include "player/cd_audio/tmsf.h"
+#include "player/cd_audio/common/tmsf.h"
+#include "player/cd_audio/drive/cddrive.h"
 #include "skin/timage.h"
 #include "skin/tlabel.h"
 #include "skin/windowbuilder.h"

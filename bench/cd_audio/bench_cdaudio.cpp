@@ -4,10 +4,10 @@
 //   stopped and while playing, time from Play to the first sample the server plays, from
 //   Pause to silence, the readout's error against the position heard, at the readout's ticks, and
 //   the buffer the sound server granted the output's stream.
-#include "player/cd_audio/audioringbuffer.h"
-#include "player/cd_audio/cdaudioformat.h"
 #include "player/cd_audio/cdaudioplayer.h"
-#include "player/cd_audio/pulseoutput.h"
+#include "player/cd_audio/common/cdaudioformat.h"
+#include "player/cd_audio/output/audioringbuffer.h"
+#include "player/cd_audio/output/pulseoutput.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,15 +1,15 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "player/cd_audio/cdaudioplayer.h"
 
-#include "player/cd_audio/audioringbuffer.h"
-#include "player/cd_audio/autodrive.h"
-#include "player/cd_audio/cdaudioformat.h"
+#include "player/cd_audio/common/cdaudioformat.h"
+#include "player/cd_audio/common/playplan.h"
+#include "player/cd_audio/common/tmsf.h"
 #include "player/cd_audio/discreader.h"
+#include "player/cd_audio/drive/autodrive.h"
 #include "player/cd_audio/emcideviceerror.h"
-#include "player/cd_audio/playbackclock.h"
-#include "player/cd_audio/playplan.h"
-#include "player/cd_audio/pulseoutput.h"
-#include "player/cd_audio/tmsf.h"
+#include "player/cd_audio/output/audioringbuffer.h"
+#include "player/cd_audio/output/playbackclock.h"
+#include "player/cd_audio/output/pulseoutput.h"
 #include "player/cd_audio/uithreadposter.h"
 
 #include <QTimer>

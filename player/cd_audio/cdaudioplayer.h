@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "player/cd_audio/disctoc.h"
+#include "player/cd_audio/common/disctoc.h"
 
 #include <QObject>
 #include <QString>

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "player/cd_audio/deemphasisstage.h"
 
-#include "player/cd_audio/cdaudioformat.h"
+#include "player/cd_audio/common/cdaudioformat.h"
 
 #include <QtEndian>
 #include <algorithm>

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "player/cd_audio/common/playplan.h"
 #include "player/cd_audio/deemphasis.h"
-#include "player/cd_audio/playplan.h"
 
 #include <cstdint>
 #include <vector>

@@ -1,12 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "player/cd_audio/discreader.h"
 
-#include "player/cd_audio/audioringbuffer.h"
-#include "player/cd_audio/cdaudioformat.h"
-#include "player/cd_audio/cddrive.h"
-#include "player/cd_audio/cdiolog.h"
+#include "player/cd_audio/common/cdaudioformat.h"
+#include "player/cd_audio/common/cdaudiolog.h"
 #include "player/cd_audio/deemphasisstage.h"
-#include "player/cd_audio/joinalignment.h"
+#include "player/cd_audio/drive/cddrive.h"
+#include "player/cd_audio/drive/joinalignment.h"
+#include "player/cd_audio/output/audioringbuffer.h"
 
 #include <algorithm>
 #include <utility>
@@ -289,7 +289,7 @@ void DiscReader::readPlan(State& state, const Job& job)
                     bytesPerFrame;
                 if (state.schedule.woke(after, inRing + serverShare)) {
                     ring.setBurstBytes(size_t(state.schedule.burstFrames()) * bytesPerFrame);
-                    qCDebug(lcCdio, "Reader: bursts of %.1f s, started earlier",
+                    qCDebug(lcCdAudio, "Reader: bursts of %.1f s, started earlier",
                             double(state.schedule.burstFrames()) / framesPerSecond);
                 }
             }

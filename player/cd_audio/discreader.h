@@ -2,9 +2,9 @@
 #pragma once
 
 #include "player/cd_audio/burstschedule.h"
-#include "player/cd_audio/cddrive.h"
-#include "player/cd_audio/ownedthread.h"
-#include "player/cd_audio/playplan.h"
+#include "player/cd_audio/common/ownedthread.h"
+#include "player/cd_audio/common/playplan.h"
+#include "player/cd_audio/drive/cddrive.h"
 
 #include <atomic>
 #include <chrono>

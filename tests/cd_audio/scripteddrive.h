@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "player/cd_audio/cddrive.h"
+#include "player/cd_audio/drive/cddrive.h"
 
 #include <atomic>
 #include <chrono>

@@ -2,7 +2,7 @@
 // How long the reader's bursts are: the longest while each leaves enough in hand, a second
 // shorter after each that did not, down to the shortest; the longest again on a new disc.
 #include "player/cd_audio/burstschedule.h"
-#include "player/cd_audio/cdaudioformat.h"
+#include "player/cd_audio/common/cdaudioformat.h"
 
 #include <QTest>
 

@@ -2,7 +2,7 @@
 // The CD audio device against real disc images, through the test sound server, with what the
 // server played recorded from its monitor.
 #include "player/cd_audio/cdaudioplayer.h"
-#include "player/cd_audio/cdtext.h"
+#include "player/cd_audio/drive/cdtext.h"
 #include "player/cd_audio/emcideviceerror.h"
 #include "tests/cd_audio/testdisc.h"
 #include "tests/support/monitorrecorder.h"

@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The de-emphasis filter against the analogue curve, and the reader's stage that runs it on the
 // tracks mastered with pre-emphasis only.
+#include "player/cd_audio/common/disctoc.h"
+#include "player/cd_audio/common/playplan.h"
 #include "player/cd_audio/deemphasis.h"
 #include "player/cd_audio/deemphasisstage.h"
-#include "player/cd_audio/disctoc.h"
-#include "player/cd_audio/playplan.h"
 
 #include <QTest>
 #include <QtEndian>

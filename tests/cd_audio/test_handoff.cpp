@@ -3,12 +3,12 @@
 // reader, ring, output and test sound server, with the moments that matter forced: a drive that
 // reads only when the test lets it, and the output's hook at the point where its callback has
 // found the ring empty.
-#include "player/cd_audio/audioringbuffer.h"
-#include "player/cd_audio/cdaudioformat.h"
-#include "player/cd_audio/cddrive.h"
+#include "player/cd_audio/common/cdaudioformat.h"
+#include "player/cd_audio/common/playplan.h"
 #include "player/cd_audio/discreader.h"
-#include "player/cd_audio/playplan.h"
-#include "player/cd_audio/pulseoutput.h"
+#include "player/cd_audio/drive/cddrive.h"
+#include "player/cd_audio/output/audioringbuffer.h"
+#include "player/cd_audio/output/pulseoutput.h"
 
 #include <QTest>
 #include <atomic>

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Where a fresh read lines up with audio in hand: reads shifted either way, up to a sector, over
 // noise; silence, which lines up anywhere; and a read of other audio, which lines up nowhere.
-#include "player/cd_audio/cdaudioformat.h"
-#include "player/cd_audio/joinalignment.h"
+#include "player/cd_audio/common/cdaudioformat.h"
+#include "player/cd_audio/drive/joinalignment.h"
 
 #include <QTest>
 #include <cstring>

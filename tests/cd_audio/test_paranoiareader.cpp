@@ -2,8 +2,8 @@
 // Paranoia's reads on a disc image whose drive misbehaves as real drives do: a sector that fails
 // its first requests, a sector that reads wrong once. What comes back is the disc, bit for bit,
 // and only what paranoia gave up on is counted lost.
-#include "player/cd_audio/cdaudioformat.h"
-#include "player/cd_audio/paranoiareader.h"
+#include "player/cd_audio/common/cdaudioformat.h"
+#include "player/cd_audio/drive/paranoiareader.h"
 
 #include <QFile>
 #include <QTemporaryDir>

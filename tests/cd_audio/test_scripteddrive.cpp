@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The CD audio device in front of a drive that does what the test says: the cases disc images
 // cannot show.
-#include "player/cd_audio/cdaudioformat.h"
 #include "player/cd_audio/cdaudioplayer.h"
+#include "player/cd_audio/common/cdaudioformat.h"
+#include "player/cd_audio/common/tmsf.h"
 #include "player/cd_audio/discreader.h"
-#include "player/cd_audio/tmsf.h"
 #include "tests/cd_audio/scripteddrive.h"
 
 #include <QSignalSpy>

@@ -3,8 +3,8 @@
 // player's own drive code through libcdio's GNU/Linux driver and paranoia, as at start-up and
 // on a disc change. The input's first bytes give the tracks (numbers, start sectors, control bits,
 // sessions) and the lead-out; the rest is the CD-Text the drive returns.
-#include "player/cd_audio/cdaudioformat.h"
-#include "player/cd_audio/cdiodrive.h"
+#include "player/cd_audio/common/cdaudioformat.h"
+#include "player/cd_audio/drive/cdiodrive.h"
 #include "tests/emulated_drive/discdescription.h"
 #include "tests/emulated_drive/emulateddrive.h"
 

@@ -4,7 +4,7 @@
 // read, as the player does at start-up and in play. The first byte chooses the kind of sheet; the
 // rest is the sheet. The sheets may name raw data files and FLAC and WAVE files of CD audio (and
 // a mono one) in the folder.
-#include "player/cd_audio/autodrive.h"
+#include "player/cd_audio/drive/autodrive.h"
 
 #include <QByteArray>
 #include <QDir>

@@ -1,0 +1,520 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "player/cd_audio/drive/cdiodrive.h"
+
+#include "player/cd_audio/common/cdaudiolog.h"
+#include "player/cd_audio/drive/cdiolog.h"
+#include "player/cd_audio/drive/joinalignment.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
+#include <utility>
+
+namespace {
+// How many times more a read from the disc's first audio sector is made where paranoia could not
+// place it.
+constexpr int firstSectorRetries = 2;
+// The lowest that stays ahead of play with paranoia's re-reads on a drive that jitters (about
+// three reads of every sector, and a seek back for each step): it then reads in bursts, and rests
+// between them.
+constexpr int readSpeed = 8;
+
+} // namespace
+
+CdioDrive::CdioDrive()
+{
+    CdioLog::install();
+}
+
+CdioDrive::~CdioDrive()
+{
+    close();
+    const auto deadline = std::chrono::steady_clock::now() + OwnedThread::endBound;
+    for (OwnedThread& thread : m_openingThreads) {
+        const auto left = deadline - std::chrono::steady_clock::now();
+        thread.join(std::max(std::chrono::milliseconds(0),
+                             std::chrono::duration_cast<std::chrono::milliseconds>(left)));
+    }
+}
+
+QString CdioDrive::open(const QString& deviceName)
+{
+    std::lock_guard lock(m_mutex);
+    QString path = deviceName;
+    m_findsDefault = path.isEmpty();
+    m_gone = false;
+    if (path.isEmpty()) {
+        char* device = cdio_get_default_device(nullptr);
+        path = device ? QString::fromLocal8Bit(device) : QStringLiteral("/dev/cdrom");
+        cdio_free(device);
+    }
+    // The system's own words for a missing or forbidden device file.
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK);
+    if (fd < 0)
+        return QStringLiteral("%1: %2").arg(path, QString::fromLocal8Bit(std::strerror(errno)));
+    ::close(fd);
+
+    const QFileInfo info(path);
+    m_isImage = info.isFile();
+    m_openPath = path;
+    if (m_isImage && info.suffix().compare(QLatin1String("cue"), Qt::CaseInsensitive) == 0) {
+        QString error;
+        m_openPath = m_link.prepare(path, &error);
+        if (m_openPath.isEmpty())
+            return error;
+    } else if (m_isImage && info.suffix().compare(QLatin1String("toc"), Qt::CaseInsensitive) == 0) {
+        QString error;
+        m_openPath = m_tocPaths.prepare(path, &error);
+        if (m_openPath.isEmpty())
+            return error;
+    }
+    // At start-up the window waits for the drive, as the device's opening does.
+    auto disc = std::make_unique<CdioDisc>(QFile::encodeName(m_openPath), m_isImage);
+    if (!disc->isOpen()) {
+        m_link.release();
+        m_tocPaths.release();
+        return QStringLiteral("Unknown error code");
+    }
+    take(std::move(disc));
+    return {};
+}
+
+void CdioDrive::take(std::unique_ptr<CdioDisc> disc)
+{
+    m_disc = std::move(disc);
+    m_toc = m_disc->toc();
+    m_status = m_disc->status();
+    m_nextLsn = -1;
+    m_ahead.clear();
+    m_lastRead.clear();
+    m_speedSet = false;
+    m_transportFailed = false;
+    m_applied = Checking::Full;
+    m_unreadable = 0;
+}
+
+void CdioDrive::close()
+{
+    std::lock_guard lock(m_mutex);
+    m_opening.reset(); // a disc still being opened is dropped when it is
+    m_disc.reset();
+    m_link.release();
+    m_tocPaths.release();
+    m_toc = DiscToc();
+    m_status = Status::NoDisc;
+    m_gone = false;
+}
+
+void CdioDrive::setDiscReady(std::function<void()> ready)
+{
+    std::lock_guard lock(m_mutex);
+    m_discReady = std::move(ready);
+}
+
+void CdioDrive::startOpening(bool find)
+{
+    // libcdio keeps the table it read first; a fresh handle reads the new disc.
+    m_opening = std::make_shared<Opening>();
+    m_openingThreads.remove_if([](const OwnedThread& thread) { return thread.hasEnded(); });
+    m_openingThreads.emplace_back([opening = m_opening,
+                                   path = find ? QByteArray() : QFile::encodeName(m_openPath),
+                                   ready = m_discReady] {
+        QByteArray at = path;
+        if (at.isEmpty()) {
+            // Probes each place a drive may be; a spinning-up drive answers slowly.
+            char* device = cdio_get_default_device(nullptr);
+            at = device ? QByteArray(device) : QByteArray();
+            cdio_free(device);
+        }
+        std::unique_ptr<CdioDisc> disc =
+            at.isEmpty() ? nullptr : std::make_unique<CdioDisc>(at, false);
+        {
+            std::lock_guard lock(opening->mutex);
+            opening->disc = std::move(disc);
+            opening->path = at;
+            opening->done = true;
+        }
+        if (ready)
+            ready();
+    });
+}
+
+void CdioDrive::lose()
+{
+    qCWarning(lcCdAudio, "Drive: %s is gone; looking for it again", qPrintable(m_openPath));
+    m_disc.reset(); // closes the dead descriptor
+    m_toc = DiscToc();
+    m_status = Status::NoDisc;
+    m_nextLsn = -1;
+    m_ahead.clear();
+    m_lastRead.clear();
+    m_gone = true;
+}
+
+bool CdioDrive::lookForDrive()
+{
+    if (m_opening) {
+        std::unique_ptr<CdioDisc> disc;
+        QByteArray path;
+        {
+            std::lock_guard openingLock(m_opening->mutex);
+            if (!m_opening->done)
+                return false;
+            disc = std::move(m_opening->disc);
+            path = m_opening->path;
+        }
+        m_opening.reset();
+        if (!disc || !disc->isOpen())
+            return false; // not there yet: the next look tries again
+        m_openPath = QFile::decodeName(path);
+        qCWarning(lcCdAudio, "Drive: found again at %s", path.constData());
+        take(std::move(disc));
+        return true;
+    }
+    // A path named stays the drive's: it is back when its file is.
+    if (m_findsDefault || ::access(QFile::encodeName(m_openPath).constData(), F_OK) == 0)
+        startOpening(m_findsDefault);
+    return false;
+}
+
+bool CdioDrive::isGone() const
+{
+    if (m_gone)
+        return true;
+    if (m_isImage || m_openPath.isEmpty())
+        return false;
+    return ::access(QFile::encodeName(m_openPath).constData(), F_OK) != 0 && errno == ENOENT;
+}
+
+bool CdioDrive::checkMediaChanged()
+{
+    // A read in progress holds the drive; the next poll will see the change.
+    std::unique_lock lock(m_mutex, std::try_to_lock);
+    if (!lock.owns_lock() || m_isImage)
+        return false;
+    if (m_gone && m_disc) {
+        lose(); // found gone by a read
+        return true;
+    }
+    if (m_gone)
+        return lookForDrive();
+    if (!m_disc || !m_disc->isOpen())
+        return false;
+    if (m_opening) {
+        std::unique_ptr<CdioDisc> disc;
+        {
+            std::lock_guard openingLock(m_opening->mutex);
+            if (!m_opening->done)
+                return false; // still opening
+            disc = std::move(m_opening->disc);
+        }
+        m_opening.reset();
+        if (disc->isOpen()) {
+            take(std::move(disc));
+        } else {
+            m_toc = DiscToc();
+            m_status = Status::NotReady;
+        }
+        return true;
+    }
+    if (!m_changePending) {
+        const int changed = cdio_get_media_changed(m_disc->cdio());
+        if (changed < 0 && (errno == ENODEV || errno == ENXIO)) {
+            lose();
+            return true;
+        }
+        if (changed <= 0)
+            return false;
+    }
+    m_changePending = false;
+    startOpening();
+    return false;
+}
+
+CdDrive::Status CdioDrive::status() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_status;
+}
+
+DiscToc CdioDrive::toc() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_toc;
+}
+
+bool CdioDrive::isOpeningDisc() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_opening != nullptr;
+}
+
+bool CdioDrive::spinsDown() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_disc && !m_isImage;
+}
+
+void CdioDrive::setSpeedOnce()
+{
+    if (m_speedSet || m_isImage)
+        return;
+    if (ParanoiaReader* paranoia = m_disc->paranoia())
+        paranoia->setSpeed(readSpeed);
+    else
+        cdio_set_speed(m_disc->cdio(), readSpeed);
+    m_speedSet = true;
+}
+
+void CdioDrive::startReading(int lsn, bool soon)
+{
+    std::lock_guard lock(m_mutex);
+    if (!m_disc || !m_disc->isOpen())
+        return;
+    setSpeedOnce();
+    // Reading on from where the last read ended keeps paranoia's alignment: a run that goes on
+    // from the disc's opening in memory joins it seamlessly, also on a drive that jitters.
+    ParanoiaReader* paranoia = m_disc->paranoia();
+    if (paranoia && lsn != m_nextLsn) {
+        applyChecking(*paranoia);
+        paranoia->seek(lsn, soon);
+        m_ahead.clear();
+        m_lastRead.clear();
+    }
+    m_nextLsn = lsn;
+}
+
+void CdioDrive::startReadingAfter(int lsn, const char* held)
+{
+    std::unique_lock lock(m_mutex);
+    ParanoiaReader* paranoia = m_disc && m_disc->isOpen() ? m_disc->paranoia() : nullptr;
+    const size_t heldBytes = size_t(joinSectors) * CDIO_CD_FRAMESIZE_RAW;
+    const bool readsOn = lsn == m_nextLsn && m_lastRead.size() == heldBytes &&
+                         std::equal(m_lastRead.begin(), m_lastRead.end(), held);
+    if (!paranoia || (readsOn && m_applied == m_checking) || lsn <= joinSectors) {
+        lock.unlock();
+        startReading(lsn, false);
+        return;
+    }
+    setSpeedOnce();
+    joinAt(*paranoia, lsn, held);
+}
+
+void CdioDrive::applyChecking(ParanoiaReader& paranoia)
+{
+    if (m_applied == m_checking)
+        return;
+    paranoia.setOverlapOnly(m_checking == Checking::Overlap);
+    m_applied = m_checking;
+    qCDebug(lcCdAudio, "Drive: %s",
+            m_checking == Checking::Overlap ? "checking reads by their overlap alone"
+                                            : "verifying reads fully");
+}
+
+bool CdioDrive::joinAt(ParanoiaReader& paranoia, int lsn, const char* held)
+{
+    using CdAudioFormat::bytesPerFrame;
+    using CdAudioFormat::framesPerSector;
+    const size_t heldBytes = size_t(joinSectors) * CDIO_CD_FRAMESIZE_RAW;
+    const std::vector<char> kept(held, held + heldBytes); // `held` may be m_lastRead
+    applyChecking(paranoia);
+    // Read from a little before the join, and go on from where that reading repeats what is held.
+    // Its first sector, the one paranoia finds hardest to place right after a seek, is only a
+    // lead-in; one it gives up on is its best guess, which may still line up.
+    const int from = lsn - joinSectors - 1;
+    paranoia.seek(from, false);
+    m_ahead.clear();
+    m_lastRead.clear();
+    m_nextLsn = -1; // until lined up: a read from here seeks afresh
+    std::vector<char> fresh(size_t(joinSectors + 2) * CDIO_CD_FRAMESIZE_RAW);
+    for (int i = 0; i < joinSectors + 2; ++i) {
+        if (!paranoia.readSector(fresh.data() + i * CDIO_CD_FRAMESIZE_RAW, m_abandoned) &&
+            m_abandoned && m_abandoned())
+            return false; // given up: the run is gone
+        if (paranoia.transportFailed()) {
+            m_transportFailed = true; // the read that follows answers at once
+            return false;
+        }
+    }
+    const char* read = fresh.data() + CDIO_CD_FRAMESIZE_RAW; // from lsn - joinSectors
+    const std::optional<int> shift =
+        JoinAlignment::shiftFrames(kept.data(), joinSectors, read, joinSectors + 1);
+    const int skip = joinSectors * int(framesPerSector) - shift.value_or(0);
+    const char* end = fresh.data() + fresh.size();
+    m_ahead.assign(read + size_t(skip) * bytesPerFrame, end);
+    m_lastRead = kept;
+    m_nextLsn = lsn;
+    qCDebug(lcCdAudio, "Drive: reading from sector %d joined %d frames late", lsn,
+            shift.value_or(0));
+    if (!shift)
+        qCWarning(lcCdAudio,
+                  "Drive: the reading from sector %d does not line up with the audio "
+                  "before it",
+                  lsn);
+    return true;
+}
+
+bool CdioDrive::readAhead(ParanoiaReader& paranoia, int& lost)
+{
+    const size_t size = m_ahead.size();
+    m_ahead.resize(size + CDIO_CD_FRAMESIZE_RAW);
+    if (paranoia.readSector(m_ahead.data() + size, m_abandoned))
+        return true;
+    ++lost;
+    return false;
+}
+
+void CdioDrive::setChecking(Checking checking)
+{
+    std::lock_guard lock(m_mutex);
+    m_checking = checking;
+}
+
+void CdioDrive::setAbandonCheck(std::function<bool()> abandoned)
+{
+    std::lock_guard lock(m_mutex);
+    m_abandoned = std::move(abandoned);
+}
+
+std::optional<CdDrive::ReadResult> CdioDrive::readSectors(ParanoiaReader& paranoia, int lsn,
+                                                          int sectors, char* dest, int& lost)
+{
+    for (int i = 0; i < sectors; ++i) {
+        // Each sector may cost paranoia a whole verified step of reading.
+        if (i > 0 && m_abandoned && m_abandoned()) {
+            m_nextLsn = -1;
+            return ReadResult::Ok;
+        }
+        char* sector = dest + i * CDIO_CD_FRAMESIZE_RAW;
+        bool read = true;
+        if (m_ahead.empty()) {
+            read = paranoia.readSector(sector, m_abandoned);
+            lost += read ? 0 : 1;
+        } else {
+            // Past the lead-out there is nothing to read: the last sector ends in silence.
+            while (read && m_ahead.size() < size_t(CDIO_CD_FRAMESIZE_RAW)) {
+                if (lsn + i + 1 >= m_toc.leadOutLsn)
+                    m_ahead.resize(CDIO_CD_FRAMESIZE_RAW);
+                else
+                    read = readAhead(paranoia, lost);
+            }
+            std::copy_n(m_ahead.begin(), CDIO_CD_FRAMESIZE_RAW, sector);
+            m_ahead.erase(m_ahead.begin(), m_ahead.begin() + CDIO_CD_FRAMESIZE_RAW);
+        }
+        if (paranoia.transportFailed()) {
+            // Paranoia's place is lost with the block: it seeks afresh when read again.
+            m_nextLsn = -1;
+            m_ahead.clear();
+            m_lastRead.clear();
+            return ReadResult::TryAgain;
+        }
+        if (paranoia.driveGone() || paranoia.discChanged())
+            break; // the rest would fail at once
+        if (!read && m_abandoned && m_abandoned()) {
+            m_nextLsn = -1;
+            return ReadResult::Ok; // given up, not lost
+        }
+    }
+    return std::nullopt;
+}
+
+int CdioDrive::firstAudioLsn() const
+{
+    for (const DiscToc::Track& track : m_toc.tracks)
+        if (track.audio)
+            return track.startLsn;
+    return 0;
+}
+
+CdDrive::ReadResult CdioDrive::read(int lsn, int sectors, char* dest)
+{
+    std::lock_guard lock(m_mutex);
+    if (!m_disc || !m_disc->isOpen())
+        return ReadResult::NoDisc;
+    if (std::exchange(m_transportFailed, false))
+        return ReadResult::TryAgain;
+    CdIo_t* cdio = m_disc->cdio();
+    ParanoiaReader* paranoia = m_disc->paranoia();
+    int lost = 0;
+    if (paranoia) {
+        if (lsn != m_nextLsn) {
+            applyChecking(*paranoia);
+            paranoia->seek(lsn, true);
+            m_ahead.clear();
+            m_lastRead.clear();
+        } else if (m_applied != m_checking) {
+            // Paranoia changes its checking only at a seek: read on from what was read, joined.
+            const bool joins = lsn > joinSectors &&
+                               m_lastRead.size() == size_t(joinSectors) * CDIO_CD_FRAMESIZE_RAW;
+            if (joins && !joinAt(*paranoia, lsn, m_lastRead.data())) {
+                m_nextLsn = -1;
+                // Given up, not lost; or the drive's transport failed, to be asked again.
+                return std::exchange(m_transportFailed, false) ? ReadResult::TryAgain
+                                                               : ReadResult::Ok;
+            }
+            if (!joins) {
+                applyChecking(*paranoia);
+                paranoia->seek(lsn, false);
+                m_ahead.clear();
+                m_lastRead.clear();
+            }
+        }
+        std::optional<ReadResult> ended = readSectors(*paranoia, lsn, sectors, dest, lost);
+        // Paranoia places a jittering drive's reads by what they overlap, and the disc's first
+        // audio sector has nothing before it: a read from there that it could not place is made
+        // afresh, with the drive's next jitter, before anything counts as lost.
+        for (int again = 0;
+             !ended && lost > 0 && lsn == firstAudioLsn() && again < firstSectorRetries &&
+             !paranoia->driveGone() && !paranoia->discChanged();
+             ++again) {
+            paranoia->seek(lsn, false);
+            m_ahead.clear();
+            m_lastRead.clear();
+            lost = 0;
+            ended = readSectors(*paranoia, lsn, sectors, dest, lost);
+        }
+        if (ended)
+            return *ended;
+    } else {
+        if (cdio_read_audio_sectors(cdio, dest, lsn, sectors) != DRIVER_OP_SUCCESS) {
+            std::memset(dest, 0, size_t(sectors) * CDIO_CD_FRAMESIZE_RAW);
+            lost = sectors;
+        }
+    }
+    if (lost > 0 && !m_isImage) {
+        // Gone or changed is no unreadable sector: the device looks again at its next poll.
+        int changed = 0;
+        if (paranoia)
+            changed = paranoia->driveGone() ? -1 : paranoia->discChanged() ? 1 : 0;
+        else if (changed = cdio_get_media_changed(cdio); changed < 0)
+            changed = errno == ENODEV || errno == ENXIO ? -1 : 0;
+        if (changed != 0) {
+            m_nextLsn = -1;
+            m_ahead.clear();
+            m_lastRead.clear();
+            if (changed < 0) {
+                m_gone = true;
+                return ReadResult::DriveGone;
+            }
+            m_changePending = true; // for the next poll, which would no longer see it
+            return ReadResult::NoDisc;
+        }
+    }
+    m_nextLsn = lsn + sectors;
+    JoinAlignment::keepEnd(m_lastRead, dest, size_t(sectors) * CDIO_CD_FRAMESIZE_RAW,
+                           size_t(joinSectors) * CDIO_CD_FRAMESIZE_RAW);
+    if (lost == 0)
+        return ReadResult::Ok;
+    // An image has no scratches: a sector it cannot give is past the end of its data.
+    if (m_isImage)
+        return ReadResult::EndOfData;
+    // Played as silence or paranoia's best guess; not an error of the device, but worth a line.
+    m_unreadable += lost;
+    qCWarning(lcCdAudio, "Drive: %d unreadable sectors from sector %d (%d on this disc)", lost, lsn,
+              m_unreadable);
+    return ReadResult::Unreadable;
+}

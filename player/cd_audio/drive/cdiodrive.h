@@ -1,0 +1,108 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include "player/cd_audio/common/ownedthread.h"
+#include "player/cd_audio/drive/cddrive.h"
+#include "player/cd_audio/drive/cdiodisc.h"
+#include "player/cd_audio/drive/cuedatalink.h"
+#include "player/cd_audio/drive/tocdatapaths.h"
+
+#include <atomic>
+#include <functional>
+#include <list>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <vector>
+
+// A real drive or a disc image (.cue/.bin, .toc), through libcdio: opened read-only and
+// non-blocking so that it opens with no disc and shares the drive. A drive's audio is read
+// through paranoia (plain sector reads where paranoia cannot run); an image's with plain reads.
+//
+// A disc put in is opened on a thread of its own, as that waits for the drive to spin up: the
+// look that finds the change starts it, and a later look takes the disc it opened. The drive owns
+// these threads and joins them when it goes (within OwnedThread's bound); one that a close left
+// behind still opens its disc meanwhile, for no one.
+//
+// A drive unplugged (its descriptor answers ENODEV for good) drops its disc; while it is gone,
+// each look finds whether its path is back (by the file alone) or, for the system's drive, where
+// it now is, and opens it there.
+class CdioDrive : public CdDrive
+{
+public:
+    CdioDrive();
+    ~CdioDrive() override;
+
+    QString open(const QString& deviceName) override;
+    void close() override;
+    bool checkMediaChanged() override;
+    bool isGone() const override;
+    void setDiscReady(std::function<void()> ready) override;
+    Status status() const override;
+    DiscToc toc() const override;
+    bool isOpeningDisc() const override;
+    bool spinsDown() const override;
+    void startReading(int lsn, bool soon) override;
+    void startReadingAfter(int lsn, const char* held) override;
+    ReadResult read(int lsn, int sectors, char* dest) override;
+    void setAbandonCheck(std::function<bool()> abandoned) override;
+    void setChecking(Checking checking) override;
+
+private:
+    // A disc being opened off the user-interface thread; it outlives a drive closed meanwhile.
+    struct Opening
+    {
+        std::mutex mutex;
+        bool done = false;
+        std::unique_ptr<CdioDisc> disc; // set once opened, unless no drive was found
+        QByteArray path;                // where it was opened
+    };
+
+    // Opens the disc at the drive's path; `find`: at the system's drive, wherever it is now.
+    void startOpening(bool find = false);
+    void take(std::unique_ptr<CdioDisc> disc);
+    void lose();
+    bool lookForDrive();
+    void setSpeedOnce();
+    // Paranoia's checking as last asked, for the seek about to be made.
+    void applyChecking(ParanoiaReader& paranoia);
+    // Reads from a little before `lsn` and goes on from where that reading repeats `held` (the
+    // `joinSectors` before `lsn`); false when the reading was given up or the drive's transport
+    // failed.
+    bool joinAt(ParanoiaReader& paranoia, int lsn, const char* held);
+    // Reads `sectors` from paranoia's place at `lsn` into `dest`, counting in `lost` those it
+    // could not read; a result when the read ended early (given up, or the transport failed).
+    std::optional<ReadResult> readSectors(ParanoiaReader& paranoia, int lsn, int sectors,
+                                          char* dest, int& lost);
+    int firstAudioLsn() const;
+    // The next sector of paranoia's reading into m_ahead; false when it could not be read.
+    bool readAhead(ParanoiaReader& paranoia, int& lost);
+
+    mutable std::mutex m_mutex; // the reader thread and the UI thread share the handle
+    QString m_openPath;
+    bool m_isImage = false;
+    bool m_findsDefault = false;     // opened as the system's drive, with no path named
+    std::atomic<bool> m_gone{false}; // unplugged: looked for again at each look
+    CueDataLink m_link;
+    TocDataPaths m_tocPaths;
+    std::unique_ptr<CdioDisc> m_disc;
+    std::shared_ptr<Opening> m_opening;
+    std::list<OwnedThread> m_openingThreads; // the one of m_opening, and any a close left behind
+    std::function<void()> m_discReady;
+    DiscToc m_toc;
+    Status m_status = Status::NoDisc;
+    int m_nextLsn = -1;
+    // Paranoia's reading, already read, that comes next from m_nextLsn on: after a join it runs
+    // a few samples off the sector boundaries.
+    std::vector<char> m_ahead;
+    // The last sectors a read gave, up to m_nextLsn: reading on from there joins audio that ends
+    // with them.
+    std::vector<char> m_lastRead;
+    bool m_speedSet = false;
+    Checking m_checking = Checking::Full; // as asked
+    Checking m_applied = Checking::Full;  // as paranoia checks this disc now
+    bool m_changePending = false;
+    bool m_transportFailed = false; // lining a reading up failed in the drive's transport
+    int m_unreadable = 0;           // sectors of this disc that could not be read
+    std::function<bool()> m_abandoned;
+};
