@@ -64,7 +64,9 @@ DiscReader::DiscReader(std::shared_ptr<CdDrive> drive, std::shared_ptr<AudioRing
     // A read no longer wanted gives up between sectors.
     m_state->drive->setAbandonCheck([state = m_state.get()] {
         if (state->readingOpening) {
-            const bool giveUp = state->quit || (state->jobWaiting && !state->jobJoinsOpening);
+            const bool giveUp =
+                state->quit ||
+                (state->jobWaiting && (!state->jobJoinsOpening || state->openingAfterRun));
             if (giveUp)
                 state->openingGaveUp = true;
             return giveUp;
@@ -176,11 +178,13 @@ void DiscReader::run(const std::shared_ptr<State>& state)
         }
         if (job.readsOpening) {
             state->openingGaveUp = false;
+            state->openingAfterRun = job.afterRun;
             state->readingOpening = true;
             readOpening(*state, job);
             state->readingOpening = false;
         } else {
             readPlan(*state, job);
+            readOpeningLater(*state, job);
         }
     }
     // Whoever sees the end first, stop() or this thread after stop() gave up waiting, ends it.
@@ -191,6 +195,19 @@ void DiscReader::run(const std::shared_ptr<State>& state)
         lock.unlock();
         end(*state);
     }
+}
+
+void DiscReader::readOpeningLater(State& state, const Job& job)
+{
+    // A PLAY that came before the drive had read the disc's opening leaves the rest unread once
+    // its run ends: read now, so that PLAY from the start needs no drive the next time either.
+    std::lock_guard lock(state.mutex);
+    const Opening& opening = state.opening;
+    if (state.job || state.quit || opening.disc != job.disc || opening.wantedSectors <= 0 ||
+        opening.heldSectors >= opening.wantedSectors)
+        return;
+    state.job = Job{job.plan, state.ring->generation(), opening.disc, true, true};
+    state.jobJoinsOpening = false;
 }
 
 void DiscReader::readPlan(State& state, const Job& job)
@@ -308,7 +325,8 @@ void DiscReader::readPlan(State& state, const Job& job)
                 std::chrono::steady_clock::now() - firstPush);
             const int64_t ahead = pushedFrames - played.count() * framesPerSecond / 1000;
             if (driveRead)
-                adaptChecking(state, played >= checkingSettles, ring.heldBytes());
+                // A run that has already run dry cannot wait for the two seconds.
+                adaptChecking(state, played >= checkingSettles || ahead < 0, ring.heldBytes());
             if (driveRead && ahead >= readNextSongAhead &&
                 readNextSong(state, job, lsn, endLsn, tried))
                 driveAt = false;
@@ -418,14 +436,23 @@ void DiscReader::readOpening(State& state, const Job& job)
     const auto abandoned = [&] { return state.jobWaiting.load() || state.quit.load(); };
     int lsn = 0;
     int endLsn = 0;
+    std::vector<char> tail; // the sectors held just before `lsn`, where part is held
     {
         std::lock_guard lock(state.mutex);
-        if (state.opening.disc != job.disc)
+        const Opening& opening = state.opening;
+        if (opening.disc != job.disc)
             return;
-        lsn = state.opening.beginLsn + state.opening.heldSectors;
-        endLsn = state.opening.beginLsn + state.opening.wantedSectors;
+        lsn = opening.beginLsn + opening.heldSectors;
+        endLsn = opening.beginLsn + opening.wantedSectors;
+        if (opening.heldSectors >= CdDrive::joinSectors) {
+            const auto end = opening.pcm.begin() + ptrdiff_t(opening.heldSectors) * bytesPerSector;
+            tail.assign(end - ptrdiff_t(CdDrive::joinSectors) * bytesPerSector, end);
+        }
     }
-    if (lsn < endLsn)
+    // Reading on after what is held, the drive lines its reading up with it, as a run's does.
+    if (lsn < endLsn && !tail.empty())
+        drive.startReadingAfter(lsn, tail.data());
+    else if (lsn < endLsn)
         drive.startReading(lsn, false);
     for (bool first = true; lsn < endLsn && !abandoned(); first = false) {
         const int count = std::min(sectorsPerRead, endLsn - lsn);

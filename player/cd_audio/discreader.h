@@ -68,6 +68,7 @@ private:
         uint64_t generation = 0;
         uint64_t disc = 0;         // the opening it may use: the disc it was started for
         bool readsOpening = false; // reads only the opening, into memory
+        bool afterRun = false;     // the rest of an opening a run left unread, while it is idle
     };
     // The opening of the disc: sectors from `beginLsn`, filled from the start without a gap.
     struct Opening
@@ -99,9 +100,10 @@ private:
         // so that the run reads on from there without a seek.
         std::atomic<bool> jobJoinsOpening{false};
         std::atomic<bool> readingOpening{false};
-        std::atomic<bool> openingGaveUp{false}; // a read of the opening was given up midway
-        bool newDisc = false;                   // under `mutex`: the burst schedule starts afresh
-        Opening opening;                        // under `mutex`
+        std::atomic<bool> openingAfterRun{false}; // gives way to any run at once
+        std::atomic<bool> openingGaveUp{false};   // a read of the opening was given up midway
+        bool newDisc = false;                     // under `mutex`: the burst schedule starts afresh
+        Opening opening;                          // under `mutex`
         // The openings of the song being played and of the next one, for PREV and NEXT; their
         // `disc` is the opening's. Under `mutex`, as are the songs' starts.
         std::vector<Opening> songs;
@@ -119,6 +121,8 @@ private:
     static void run(const std::shared_ptr<State>& state);
     static void readPlan(State& state, const Job& job);
     static void readOpening(State& state, const Job& job);
+    // After a run: the rest of the disc's opening, where the run left part of it unread.
+    static void readOpeningLater(State& state, const Job& job);
     // Waits before the drive is asked again after its `failures`th failure in a row, less when
     // the run is replaced or the reader stops.
     static void backOff(State& state, int failures);

@@ -8,7 +8,7 @@ import time
 import pytest
 
 from harness import FRAME_BYTES, Recorder, is_silent, wait_until
-from reliability import NEXT, PAWS, PLAY, quit
+from reliability import NEXT, PAWS, PLAY, STOP, quit
 from test_player_on_drive import (DROPOUT, OPENING, SECOND, assert_heard, audio_disc, bus, drive, heard,  # noqa: F401
                                   program, read_to)
 
@@ -67,3 +67,27 @@ def test_a_drive_slower_than_asked_plays_the_disc_bit_identical(drive, bus, timi
         heard_audio = heard_audio[:len(heard_audio) - len(heard_audio) % FRAME_BYTES]
         at = disc.audio.find(heard_audio[-SECOND // 5:-SECOND // 10])
         assert at > PLAYED_SECONDS // 2 * SECOND, f"play had come {at / SECOND:.1f} s into the disc"
+
+
+def test_play_before_the_opening_was_read_leaves_it_for_later(drive, bus):  # noqa: F811
+    # PLAY at once on a disc just put in: its run reads the opening as it plays it, and STOP
+    # comes before it got far. The rest of the opening is read once the run has ended, so PLAY
+    # from the start on the spun-down drive plays seconds from memory, with no dropout.
+    disc = audio_disc((20, 10), seed=33, time_scale=1, jitter=40, seek_ms_per_sector=0.0005)
+    disc.options.update(max_speed=4, seed=44, **SPIN)
+    with Recorder() as recorder, program(drive, bus) as running:
+        drive.insert(disc)
+        running.wait_readout("01", "00:00", timeout=10)
+        running.click(PLAY)
+        wait_until(lambda: not is_silent(recorder.bytes_so_far()), 15, what="sound")
+        running.click(STOP)
+        time.sleep(SPIN["spin_down_s"] + 4)  # the rest of the opening read, then the drive spins down
+        start = len(recorder.bytes_so_far())
+        before = len(running.player.stderr())
+        running.click(PLAY)
+        time.sleep(7)
+        played = recorder.bytes_so_far()[start:]
+        stderr = running.player.stderr()
+        assert quit(running.player, running.window) == 0
+    assert DROPOUT not in stderr[before:], stderr
+    assert_heard(played, disc.audio[:6 * SECOND], recorder, edge=SECOND // 20 + 41 * FRAME_BYTES)
