@@ -47,8 +47,10 @@ def desktop(field):
 
 def stretches(pcm, audio):
     """The stretches of sound in `pcm`, each as [first, end) frames of `audio`, or None where a
-    stretch is not `audio` sample for sample."""
-    found, i = [], 0
+    stretch is not `audio` sample for sample. Sound that runs on from one place of the disc to
+    another with no silence between (a track cut short where the next starts at once) is a
+    stretch for each place. Returned with the frames of `pcm` where each None starts."""
+    found, departures, i = [], [], 0
     silent = bytes(FRAME)
     while i + FRAME <= len(pcm):
         if pcm[i:i + FRAME] == silent:
@@ -57,14 +59,31 @@ def stretches(pcm, audio):
         end = i
         while end + FRAME <= len(pcm) and pcm[end:end + FRAME] != silent:
             end += FRAME
-        stretch = pcm[i:end]
-        at = audio.find(stretch[:256])
-        while at >= 0 and at % FRAME:
-            at = audio.find(stretch[:256], at + 1)
-        found.append((at // FRAME, (at + len(stretch)) // FRAME)
-                     if at >= 0 and audio[at:at + len(stretch)] == stretch else None)
+        while i < end:
+            at = audio.find(pcm[i:min(i + 256, end)])
+            while at >= 0 and at % FRAME:
+                at = audio.find(pcm[i:min(i + 256, end)], at + 1)
+            if at < 0:
+                found.append(None)
+                departures.append(i // FRAME)
+                break
+            same = matching_length(pcm, i, end, audio, at)
+            found.append((at // FRAME, (at + same) // FRAME))
+            i += same
         i = end
-    return found
+    return found, departures
+
+
+def matching_length(pcm, i, end, audio, at):
+    """How many bytes of pcm[i:end] are audio[at:] as they stand, in whole frames."""
+    same, step = 0, 1 << 16
+    while i + same < end and step >= FRAME:
+        size = min(step, end - i - same)
+        if pcm[i + same:i + same + size] == audio[at + same:at + same + size]:
+            same += size
+        else:
+            step //= 2
+    return same // FRAME * FRAME
 
 
 # Pre-emphasis is taken out in playback, so only discs without it sound as their samples stored.
@@ -102,8 +121,9 @@ def test_ripped_disc_plays_its_own_samples_with_readout_and_desktop_in_step(bus,
         assert "bad character" not in player.stderr() and "syntax error" not in player.stderr()
     # A late cycle of PipeWire's breaks a stretch where it was counted; any other break fails.
     with heard_as_played(recorder):
-        found = stretches(heard, audio)
-        assert found and None not in found, "a stretch of sound that is not the disc's audio"
+        found, departures = stretches(heard, audio)
+        assert found and None not in found, \
+            f"sound that is not the disc's audio, from frames {departures} of the recording"
         loss = 44100 * 30 // 1000  # what the monitor loses around a stream's start
         lead_in = 44100 // 20  # and what a recording loses of the first sound it hears
         assert start[0] <= found[0][0] <= start[0] + lead_in
