@@ -444,10 +444,10 @@ void DiscReader::readOpening(State& state, const Job& job)
             return;
         lsn = opening.beginLsn + opening.heldSectors;
         endLsn = opening.beginLsn + opening.wantedSectors;
-        if (opening.heldSectors >= CdDrive::joinSectors) {
-            const auto end = opening.pcm.begin() + ptrdiff_t(opening.heldSectors) * bytesPerSector;
-            tail.assign(end - ptrdiff_t(CdDrive::joinSectors) * bytesPerSector, end);
-        }
+        if (opening.heldSectors >= CdDrive::joinSectors)
+            JoinAlignment::keepEnd(tail, opening.pcm.data(),
+                                   size_t(opening.heldSectors) * bytesPerSector,
+                                   size_t(CdDrive::joinSectors) * bytesPerSector);
     }
     // Reading on after what is held, the drive lines its reading up with it, as a run's does.
     if (lsn < endLsn && !tail.empty())
