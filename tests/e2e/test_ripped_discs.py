@@ -60,9 +60,10 @@ def stretches(pcm, audio):
         while end + FRAME <= len(pcm) and pcm[end:end + FRAME] != silent:
             end += FRAME
         while i < end:
-            at = audio.find(pcm[i:min(i + 256, end)])
+            probe = pcm[i:min(i + 256, end)]
+            at = audio.find(probe)
             while at >= 0 and at % FRAME:
-                at = audio.find(pcm[i:min(i + 256, end)], at + 1)
+                at = audio.find(probe, at + 1)
             if at < 0:
                 found.append(None)
                 departures.append(i // FRAME)
