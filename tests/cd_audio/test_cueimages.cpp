@@ -14,6 +14,7 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTest>
+#include <cstring>
 
 namespace {
 constexpr qsizetype sectorBytes = 2352;
@@ -47,7 +48,9 @@ QByteArray withoutSilentFrames(const QByteArray& pcm)
     return out;
 }
 // The stretches of sound in a recording, each as the frames of `audio` it played, [first, end);
-// a stretch that is not `audio` sample for sample is {-1, -1}.
+// a stretch that is not `audio` sample for sample is {-1, -1}. Sound that runs on from one place
+// of `audio` to another with no silence between (a track cut short where another starts at once)
+// is a stretch for each place.
 std::vector<std::pair<qsizetype, qsizetype>> heardStretches(const QByteArray& raw,
                                                             const QByteArray& audio)
 {
@@ -60,13 +63,21 @@ std::vector<std::pair<qsizetype, qsizetype>> heardStretches(const QByteArray& ra
         qsizetype end = i;
         while (end + frameBytes <= raw.size() && !silentAt(raw, end))
             end += frameBytes;
-        const QByteArray stretch = raw.mid(i, end - i);
-        const qsizetype at =
-            stretch.size() >= 64 ? MonitorRecorder::findFrames(audio, stretch.left(64)) : -1;
-        if (at >= 0 && audio.mid(at, stretch.size()) == stretch)
-            stretches.emplace_back(at / frameBytes, (at + stretch.size()) / frameBytes);
-        else
-            stretches.emplace_back(-1, -1);
+        while (i < end) {
+            const qsizetype at =
+                end - i >= 64 ? MonitorRecorder::findFrames(audio, raw.mid(i, 64)) : -1;
+            if (at < 0) {
+                stretches.emplace_back(-1, -1);
+                break;
+            }
+            qsizetype same = 0;
+            while (i + same < end && at + same + frameBytes <= audio.size() &&
+                   std::memcmp(raw.constData() + i + same, audio.constData() + at + same,
+                               frameBytes) == 0)
+                same += frameBytes;
+            stretches.emplace_back(at / frameBytes, (at + same) / frameBytes);
+            i += same;
+        }
         i = end;
     }
     return stretches;
