@@ -270,7 +270,7 @@ def main():
     program_errors, program_calls = measure_readout_program()
 
     print(f"Brolt Player benchmark, {time.strftime('%Y-%m-%d %H:%M UTC', time.gmtime())}, "
-          f"{os.cpu_count()} cores, disc {DEMO.name} (clicks on {SHORT.name})")
+          f"{len(os.sched_getaffinity(0))} cores, disc {DEMO.name} (clicks on {SHORT.name})")
     print("| figure | ours | peers | ratio | target | |")
     print("|---|---|---|---|---|---|")
     cpu_ratio = ours["cpu_ms"] / pa["cpu_ms"]

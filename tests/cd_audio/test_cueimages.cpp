@@ -112,7 +112,9 @@ class TestCueImages : public QObject
 {
     Q_OBJECT
 
-    QJsonObject m_discs;
+    // Read with the object, so that the rows are known to -datatags too (the suite spreads the
+    // rows over several runs by it).
+    QJsonObject m_discs = manifest("BROLT_RIPPED_DISCS", "ripped-discs.json");
 
     // With `flat`, only discs without pre-emphasis, whose sound is their samples as stored.
     void discRows(bool flat = false)
@@ -131,7 +133,6 @@ class TestCueImages : public QObject
 private slots:
     void initTestCase()
     {
-        m_discs = manifest("BROLT_RIPPED_DISCS", "ripped-discs.json");
         QVERIFY2(m_discs.size() >= 7, "BROLT_RIPPED_DISCS names no folder with the ripped discs");
         QVERIFY(!manifest("BROLT_BAD_DISCS", "bad-discs.json").isEmpty());
         QVERIFY(MonitorRecorder::waitForSettledSink());

@@ -87,7 +87,9 @@ class TestPlayerWindow : public QObject
         return {};
     }
 
-    QWidget* focused() const { return QApplication::focusWidget(); }
+    // The player window's own focus, which it keeps while the information window it opened is
+    // the active one (that window has a Button2 of its own).
+    QWidget* focused() const { return form()->focusWidget(); }
     QString focusedName() const { return focused() ? focused()->objectName() : QString(); }
 
     void finishWithSentinel(const Clicks& expected)
@@ -424,6 +426,7 @@ private slots:
         QFETCH(QStringList, keys);
         QFETCH(QString, focus);
         QFETCH(Clicks, clicks);
+        QTRY_VERIFY(form()->isActiveWindow()); // the keys go to the player window
         QTRY_COMPARE(focusedName(), QStringLiteral("Button2"));
         if (!keys.isEmpty())
             QVERIFY(XInput::keys(keys));

@@ -73,7 +73,9 @@ def test_a_minute_of_play_on_busy_cores_is_bit_identical_and_keeps_its_memory():
     disc = min(long_enough, key=lambda d: sum(t["length"] for t in d["tracks"]))
     with open(DISCS / disc["bin"], "rb") as f:
         audio = f.read((SECONDS + 1) * SECOND)
-    loads = busy_loops(max(2, os.cpu_count() or 2))
+    # One loop on each core this run may use (taskset, a container's limit), not on each the
+    # machine has.
+    loads = busy_loops(max(2, len(os.sched_getaffinity(0))))
     scratch = tempfile.TemporaryDirectory()
     build = building(scratch.name)
     time.sleep(2)  # the first compilers are running before PLAY
