@@ -130,9 +130,16 @@ const std::string& EmulatedDrive::node() const
 
 bool EmulatedDrive::isAt(const char* path)
 {
-    std::lock_guard lock(m_mutex);
-    refresh();
-    return m_disc.plugged && node() == path;
+    // A look at the node never waits for a command the drive is busy with, as the kernel's does
+    // not (the player looks from its window's thread while it reads): meanwhile the node is
+    // where the last look found it.
+    std::unique_lock lock(m_mutex, std::try_to_lock);
+    std::lock_guard seen(m_nodeMutex);
+    if (lock.owns_lock()) {
+        refresh();
+        m_nodeSeen = m_disc.plugged ? node() : std::string();
+    }
+    return !m_nodeSeen.empty() && m_nodeSeen == path;
 }
 
 bool EmulatedDrive::owns(int fd) const

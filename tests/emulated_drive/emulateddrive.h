@@ -86,6 +86,9 @@ private:
     std::atomic<unsigned> m_plugging{1};
 
     mutable std::mutex m_mutex;
+    // Where the last look found the drive's node, for a look while a command holds the drive.
+    std::mutex m_nodeMutex;
+    std::string m_nodeSeen;
     DiscDescription m_disc;
     bool m_loaded = false; // the first disc seen is no change
     struct timespec m_discTime = {};

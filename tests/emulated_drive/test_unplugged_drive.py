@@ -3,7 +3,7 @@
 was opened on it answers ENODEV for good) and comes back at the same path or at another. Play
 stops at once, the readout and the desktop's media controls say stopped with no disc, the window
 answers throughout, the drive is not asked again and again while it is gone, and once it is back
-the disc shows and PLAY is heard. And a drive whose every command fails in its transport for a
+the disc shows, stays shown, and PLAY is heard. And a drive whose every command fails in its transport for a
 while: play goes on from what is in hand, the drive is asked again at a growing pause, and once
 it recovers the disc plays on seamless."""
 
@@ -21,6 +21,8 @@ NO_TRACK = "/org/mpris/MediaPlayer2/TrackList/NoTrack"
 # pyatspi still calls libatspi's older names.
 pytestmark = pytest.mark.filterwarnings("ignore::DeprecationWarning")
 GONE_SECONDS = 4
+# How long a drive plugged back in is watched before PLAY: several of the player's polls.
+BACK_SECONDS = 5
 # A poll a second while the drive is gone, each at most a look at its node: far below the millions
 # of commands of a reader trying a dead descriptor again and again.
 MOST_COMMANDS_GONE = 12 * GONE_SECONDS
@@ -75,6 +77,11 @@ def test_a_drive_unplugged_while_playing_and_plugged_in_again(tmp_path, bus, nam
         assert len(gone) <= MOST_COMMANDS_GONE, f"{len(gone)} commands while gone: {gone[:20]}"
         running.wait_readout("01", "00:00", timeout=10)
         wait_until(lambda: track_id() != NO_TRACK, 3, interval=0.1, what="the disc in the media controls")
+        # Back for good: the disc still shows some polls later, and the drive was found once.
+        time.sleep(BACK_SECONDS)
+        assert track_id() != NO_TRACK, "the disc vanished again after the drive came back"
+        running.wait_readout("01", "00:00", timeout=1)
+        assert player.stderr().count("found again") == 1, player.stderr()
         back_at = len(recorder.bytes_so_far())
         running.click(PLAY)
         heard(recorder, disc.track_bytes(1), start=back_at)

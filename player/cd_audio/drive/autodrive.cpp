@@ -40,6 +40,11 @@ bool AutoDrive::checkMediaChanged()
     return m_chosen->checkMediaChanged();
 }
 
+bool AutoDrive::isGone() const
+{
+    return m_chosen->isGone();
+}
+
 void AutoDrive::setDiscReady(std::function<void()> ready)
 {
     // Set once the device opens, and kept by both for whichever the next open chooses.

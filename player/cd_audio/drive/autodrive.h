@@ -18,6 +18,7 @@ public:
     QString open(const QString& deviceName) override;
     void close() override;
     bool checkMediaChanged() override;
+    bool isGone() const override;
     void setDiscReady(std::function<void()> ready) override;
     Status status() const override;
     DiscToc toc() const override;

@@ -173,6 +173,7 @@ bool CdioDrive::lookForDrive()
         m_openPath = QFile::decodeName(path);
         qCWarning(lcCdAudio, "Drive: found again at %s", path.constData());
         take(std::move(disc));
+        m_gone = false; // back: the next look asks it about its disc, not its whereabouts
         return true;
     }
     // A path named stays the drive's: it is back when its file is.
