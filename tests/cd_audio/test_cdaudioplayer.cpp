@@ -147,11 +147,41 @@ private slots:
             << QByteArray("Wond\x92ring Aloud") << QStringLiteral("Wond\u2019ring Aloud");
         QTest::newRow("right-to-left override")
             << QByteArray("gnp\xe2\x80\xae.exe") << QStringLiteral("gnp.exe");
-        QTest::newRow("zero-width space, soft hyphen, byte-order mark")
+        QTest::newRow("zero-width space and byte-order mark dropped, soft hyphen kept")
             << QByteArray("zero\xe2\x80\x8bwidth soft\xc2\xadhy\xef\xbb\xbfphen")
-            << QStringLiteral("zerowidth softhyphen");
+            << QStringLiteral("zerowidth soft\u00adhyphen");
         QTest::newRow("bidirectional isolates")
             << QByteArray("\xe2\x81\xa6isolated\xe2\x81\xa9") << QStringLiteral("isolated");
+        QTest::newRow("embeddings, word joiner, invisible operators")
+            << QByteArray("\xe2\x80\xaa"
+                          "em\xe2\x80\xac"
+                          "bed\xe2\x81\xa0"
+                          "ded\xe2\x81\xa2 \xe2\x81\xa4x")
+            << QStringLiteral("embedded x");
+        // What scripts need is kept: ZWNJ in Persian, ZWJ in an emoji sequence, the marks of
+        // direction, the Arabic number sign, and a flag's tag sequence.
+        QTest::newRow("zero width non-joiner in Persian")
+            << QByteArray("\xd9\x85\xdb\x8c\xe2\x80\x8c\xd8\xae\xd9\x88\xd8\xa7\xd9\x87\xd9\x85")
+            << QStringLiteral("\u0645\u06cc\u200c\u062e\u0648\u0627\u0647\u0645");
+        QTest::newRow("zero width joiner in an emoji")
+            << QByteArray("\xf0\x9f\x91\xa9\xe2\x80\x8d\xf0\x9f\x8e\xa4 singer")
+            << QString::fromUtf8("\xf0\x9f\x91\xa9\xe2\x80\x8d\xf0\x9f\x8e\xa4 singer");
+        QTest::newRow("direction marks and Arabic number sign")
+            << QByteArray("a\xe2\x80\x8e"
+                          "b\xe2\x80\x8f"
+                          "c\xd8\x9c\xd8\x80"
+                          "1")
+            << QStringLiteral("a\u200eb\u200fc\u061c\u06001");
+        QTest::newRow("England's flag")
+            << QByteArray("\xf0\x9f\x8f\xb4\xf3\xa0\x81\xa7\xf3\xa0\x81\xa2\xf3\xa0\x81\xa5"
+                          "\xf3\xa0\x81\xae\xf3\xa0\x81\xa7\xf3\xa0\x81\xbf football")
+            << QString::fromUtf8("\xf0\x9f\x8f\xb4\xf3\xa0\x81\xa7\xf3\xa0\x81\xa2"
+                                 "\xf3\xa0\x81\xa5\xf3\xa0\x81\xae\xf3\xa0\x81\xa7"
+                                 "\xf3\xa0\x81\xbf football");
+        QTest::newRow("tag characters hiding text")
+            << QByteArray("hid\xf3\xa0\x81\xa8\xf3\xa0\x81\xa9"
+                          "den \xf0\x9f\x8f\xb4\xf3\xa0\x81\xa7no end")
+            << QString::fromUtf8("hidden \xf0\x9f\x8f\xb4no end");
         QTest::newRow("overlong") << QByteArray(400, 'A') << QString(CdText::maxLength, u'A');
     }
 

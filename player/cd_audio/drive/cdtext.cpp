@@ -4,6 +4,7 @@
 #include <QByteArray>
 #include <QList>
 #include <QStringDecoder>
+#include <algorithm>
 
 namespace {
 
@@ -30,6 +31,39 @@ QString undoubled(const QString& text)
     return valid && once.size() < text.size() ? once : text;
 }
 
+// Characters that can make a title show other than it reads, and that no script needs: the
+// bidirectional embeddings, overrides and isolates, and the invisible zero-width ones. Every
+// other format character is part of how some text is written (ZWNJ and ZWJ in Persian and in
+// emoji sequences, the direction marks, the Arabic number signs, the soft hyphen) and is kept.
+bool disguises(char32_t c)
+{
+    return (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069) || c == 0x200B ||
+           (c >= 0x2060 && c <= 0x2064) || c == 0xFEFF;
+}
+
+bool isTag(char32_t c)
+{
+    return c >= 0xE0000 && c <= 0xE007F;
+}
+
+// A picture an emoji tag sequence may follow (a flag's U+1F3F4 above all).
+bool isTagBase(char32_t c)
+{
+    return (c >= 0x1F000 && c <= 0x1FAFF) || (c >= 0x2600 && c <= 0x27BF);
+}
+
+// The length of the well-formed emoji tag sequence at `at` (tag characters U+E0020 to U+E007E,
+// then TAG END), 0 where there is none.
+qsizetype tagSequence(const QList<uint>& text, qsizetype at)
+{
+    qsizetype end = at;
+    while (end < text.size() && text[end] >= 0xE0020 && text[end] <= 0xE007E)
+        ++end;
+    if (end == at || end >= text.size() || text[end] != 0xE007F)
+        return 0;
+    return end + 1 - at;
+}
+
 } // namespace
 
 QString CdText::field(const char* bytes)
@@ -47,14 +81,23 @@ QString CdText::cleaned(const QString& text)
 {
     QString clean;
     clean.reserve(text.size());
-    for (const char32_t c : text.toUcs4()) {
-        const QChar::Category category = QChar::category(c);
-        // Invisible format characters (bidirectional overrides, zero-width characters, byte-order
-        // marks, soft hyphens) could make a title show other than it reads: they are dropped.
-        if (category == QChar::Other_Format)
+    const QList<uint> codes = text.toUcs4();
+    for (qsizetype i = 0; i < codes.size(); ++i) {
+        const char32_t c = codes[i];
+        if (disguises(c))
             continue;
-        const bool control = category == QChar::Other_Control || c == QChar::LineSeparator ||
-                             c == QChar::ParagraphSeparator;
+        if (isTag(c)) {
+            // Tag characters are kept only as an emoji tag sequence after its picture (England's
+            // flag); anywhere else they are invisible text.
+            const qsizetype tags = i > 0 && isTagBase(codes[i - 1]) ? tagSequence(codes, i) : 0;
+            if (tags > 0)
+                clean.append(QString::fromUcs4(
+                    reinterpret_cast<const char32_t*>(codes.constData()) + i, tags));
+            i += std::max<qsizetype>(tags, 1) - 1;
+            continue;
+        }
+        const bool control = QChar::category(c) == QChar::Other_Control ||
+                             c == QChar::LineSeparator || c == QChar::ParagraphSeparator;
         if (control)
             clean.append(QChar(u' '));
         else
