@@ -7,6 +7,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
+#include <QStringList>
 #include <algorithm>
 #include <tuple>
 #include <vector>
@@ -44,13 +45,26 @@ struct Candidate
     QJsonObject release;
     QJsonObject medium;
 
-    // Smaller is preferred.
+    // Smaller is preferred: official first, then the earliest date, where a date of a year or a
+    // month alone comes after the full dates it could be (a reissue dated "2003" after the
+    // original of 2003-09-29) and no date last, then one with a front cover, then the ID.
     auto rank() const
     {
-        const QString date = release.value(QLatin1String("date")).toString();
+        const QStringList date =
+            release.value(QLatin1String("date")).toString().split(QLatin1Char('-'));
+        auto part = [&](qsizetype i, int missing) {
+            bool ok = false;
+            const int value = i < date.size() ? date[i].toInt(&ok) : 0;
+            return ok ? value : missing;
+        };
+        const bool front = release.value(QLatin1String("cover-art-archive"))
+                               .toObject()
+                               .value(QLatin1String("front"))
+                               .toBool();
         return std::make_tuple(release.value(QLatin1String("status")).toString() !=
                                    QLatin1String("Official"),
-                               date.isEmpty(), date, release.value(QLatin1String("id")).toString());
+                               part(0, 10000), part(1, 13), part(2, 32), !front,
+                               release.value(QLatin1String("id")).toString());
     }
 };
 

@@ -175,7 +175,40 @@ private slots:
                       "[{\"discs\": [{\"id\": \"ID\"}],\n"
                       "                \"tracks\": [{\"position\": 1, \"title\": "
                       "\"\\u2066soft\\u00adly\\u2069\\ufeff\"}]}]}]")
-            << "gnp.exe|||1:softly/";
+            << "gnp.exe|||1:soft\u00adly/";
+        // Of several releases with the disc: by date, a year or month alone after the full dates
+        // it could be, then the one with a front cover, then the ID.
+        auto releaseOn = [](const char* id, const char* title, const char* date, bool front) {
+            return QByteArray("{\"id\": \"") + id + "\", \"title\": \"" + title +
+                   "\", \"status\": \"Official\", \"date\": \"" + date +
+                   "\", \"cover-art-archive\": {\"front\": " + (front ? "true" : "false") +
+                   "}, \"media\": [{\"discs\": [{\"id\": \"ID\"}], \"tracks\": []}]}";
+        };
+        const char* uuidA = "00000000-0000-4000-8000-00000000000a";
+        const char* uuidB = "00000000-0000-4000-8000-00000000000b";
+        QTest::newRow("the full date before its year alone")
+            << answer("[" + releaseOn(uuidA, "Reissue", "2003", false) + "," +
+                      releaseOn(uuidB, "Original", "2003-09-29", true) + "]")
+            << "Original||https://coverartarchive.org/release/" + QString(uuidB) + "/front-250";
+        QTest::newRow("the full date before its month alone")
+            << answer("[" + releaseOn(uuidA, "September", "2003-09", false) + "," +
+                      releaseOn(uuidB, "Last day", "2003-09-30", false) + "]")
+            << "Last day||";
+        QTest::newRow("a year alone before a later year")
+            << answer("[" + releaseOn(uuidA, "Later", "2004-01-01", false) + "," +
+                      releaseOn(uuidB, "Year", "2003", false) + "]")
+            << "Year||";
+        QTest::newRow("no date last") << answer("[" + releaseOn(uuidA, "Undated", "", true) + "," +
+                                                releaseOn(uuidB, "Dated", "2010", false) + "]")
+                                      << "Dated||";
+        QTest::newRow("the same date: the one with a front cover")
+            << answer("[" + releaseOn(uuidA, "Plain", "2003-09-29", false) + "," +
+                      releaseOn(uuidB, "Cover", "2003-09-29", true) + "]")
+            << "Cover||https://coverartarchive.org/release/" + QString(uuidB) + "/front-250";
+        QTest::newRow("the same date and cover: the lower ID")
+            << answer("[" + releaseOn(uuidB, "B", "2003-09-29", true) + "," +
+                      releaseOn(uuidA, "A", "2003-09-29", true) + "]")
+            << "A||https://coverartarchive.org/release/" + QString(uuidA) + "/front-250";
         QTest::newRow("no medium with the ID")
             << answer("[{\"id\": \"r\", \"title\": \"Album\", \"media\": [{\"discs\": [{\"id\": "
                       "\"OTHER\"}]}]}]")
