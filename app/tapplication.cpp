@@ -10,6 +10,7 @@
 #include "skin/skinaccessibility.h"
 
 #include <QIcon>
+#include <QTimer>
 
 void TApplication::prepareEnvironment()
 {
@@ -70,6 +71,12 @@ void TApplication::CreateForms()
     // MusicBrainz asks every program to name itself, its version and a contact address: the
     // version record's product version and e-mail.
     new MprisService(m_form1.get(), QStringLiteral(BROLT_USER_AGENT));
+}
+
+void TApplication::playOnStart()
+{
+    TForm1* form = m_form1.get();
+    QTimer::singleShot(0, form, [form] { HandlerError::run([form] { form->Image2Click(form); }); });
 }
 
 int TApplication::Run()

@@ -29,6 +29,10 @@ public:
     // raises; the window variable of a failed window is emptied.
     void CreateForms();
 
+    // Presses PLAY once the event loop runs: a disc named on the command line plays from its
+    // start (one still being read, as soon as it has been).
+    void playOnStart();
+
     // Runs the event loop, then the exit clean-up. Returns the exit code.
     int Run();
 

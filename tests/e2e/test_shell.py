@@ -50,13 +50,6 @@ def test_termination_signals_end_with_0(number):
         assert player.wait() == 0
 
 
-def test_command_line_is_ignored():
-    with Player(GOOD_DISC, args=["--help", "-platform", "bogus", "/dev/null"]) as player:
-        window = player.window(TITLE)
-        player.close(window)
-        assert player.wait() == 0
-
-
 def test_quit_while_playing_stops_the_sound_then_ends_with_0():
     with Recorder() as recorder, Player(GOOD_DISC) as player:
         window = player.window(TITLE)
