@@ -7,6 +7,8 @@
 #include <QDBusPendingReply>
 #include <QDeadlineTimer>
 #include <QThread>
+#include <QTimer>
+#include <utility>
 
 namespace {
 
@@ -14,6 +16,10 @@ namespace {
 constexpr uint suspendFlag = 4;
 // How long the program waits at exit for the service to have the release.
 constexpr int releaseAtExitMs = 1000;
+// How long a portal request may go without its Response before it counts as refused: the portal
+// answers within milliseconds of its back-end, but sends nothing at all where its permission
+// store denies every flag; play must not go on unguarded for long meanwhile.
+constexpr int portalResponseMs = 3000;
 
 enum Service
 {
@@ -28,7 +34,16 @@ QString reason()
     return QStringLiteral("Playing an audio CD");
 }
 
-QDBusMessage inhibitCall(int service)
+// The object of the portal's request for `token`, which the portal names after the caller's
+// unique name: known before the call, so that its Response cannot come before it is listened for.
+QString portalRequestPath(const QDBusConnection& connection, const QString& token)
+{
+    QString sender = connection.baseService().mid(1);
+    sender.replace(u'.', u'_');
+    return QStringLiteral("/org/freedesktop/portal/desktop/request/%1/%2").arg(sender, token);
+}
+
+QDBusMessage inhibitCall(int service, const QString& portalToken = QString())
 {
     const QString application = QCoreApplication::applicationName();
     QDBusMessage call;
@@ -38,7 +53,9 @@ QDBusMessage inhibitCall(int service)
                                               QStringLiteral("/org/freedesktop/portal/desktop"),
                                               QStringLiteral("org.freedesktop.portal.Inhibit"),
                                               QStringLiteral("Inhibit"));
-        call << QString() << suspendFlag << QVariantMap{{QStringLiteral("reason"), reason()}};
+        call << QString() << suspendFlag
+             << QVariantMap{{QStringLiteral("reason"), reason()},
+                            {QStringLiteral("handle_token"), portalToken}};
         // Asked only where the desktop runs it: on one that does not, a portal started here may
         // pass the request to a back-end that cannot hold off suspend, and still answer.
         call.setAutoStartService(false);
@@ -119,8 +136,8 @@ SuspendInhibitor::~SuspendInhibitor()
 void SuspendInhibitor::follow(CdAudioPlayer::Mode mode)
 {
     m_wanted = mode == CdAudioPlayer::Mode::Playing;
-    // With a call under way, its answer decides.
-    if (m_asking)
+    // With a call under way, or a portal request not yet answered, the answer decides.
+    if (m_asking || m_pendingResponse)
         return;
     if (m_wanted && !m_release)
         ask(m_service);
@@ -131,7 +148,17 @@ void SuspendInhibitor::follow(CdAudioPlayer::Mode mode)
 void SuspendInhibitor::ask(int service)
 {
     m_service = service;
-    m_asking = new QDBusPendingCallWatcher(m_connection.asyncCall(inhibitCall(service)), this);
+    QString token;
+    if (service == Portal) {
+        token = QStringLiteral("brolt%1").arg(++m_tokens);
+        m_portalRequest = portalRequestPath(m_connection, token);
+        m_connection.connect(QStringLiteral("org.freedesktop.portal.Desktop"), m_portalRequest,
+                             QStringLiteral("org.freedesktop.portal.Request"),
+                             QStringLiteral("Response"), this,
+                             SLOT(portalResponded(uint, QVariantMap)));
+    }
+    m_asking =
+        new QDBusPendingCallWatcher(m_connection.asyncCall(inhibitCall(service, token)), this);
     connect(m_asking, &QDBusPendingCallWatcher::finished, this, &SuspendInhibitor::answered);
 }
 
@@ -139,18 +166,74 @@ void SuspendInhibitor::answered(QDBusPendingCallWatcher* call)
 {
     call->deleteLater();
     m_asking = nullptr;
-    m_release = releaseCall(m_service, call->reply());
-    if (!m_release) {
-        // Not there, or it would not: the next one, until none is left. Then play goes on
-        // without, and the next play asks again from the first.
-        if (m_wanted && m_service + 1 < serviceCount)
-            ask(m_service + 1);
-        else
-            m_service = 0;
+    std::optional<QDBusMessage> release = releaseCall(m_service, call->reply());
+    if (!release) {
+        m_earlyResponse.reset();
+        stopListening();
+        refused();
+        return;
+    }
+    if (m_service == Portal && !m_portalRequest.isEmpty()) {
+        // Granted as a request only: held once its Response says so. The request's own path
+        // is the one to close, whichever the portal gave.
+        m_release = release;
+        if (!m_portalWait) {
+            m_portalWait = new QTimer(this);
+            m_portalWait->setSingleShot(true);
+            connect(m_portalWait, &QTimer::timeout, this, [this] { portalResponded(2, {}); });
+        }
+        m_portalWait->start(portalResponseMs);
+        m_pendingResponse = true;
+        if (const std::optional<uint> early = std::exchange(m_earlyResponse, std::nullopt))
+            portalResponded(*early, {});
+        return;
+    }
+    m_release = release;
+    if (!m_wanted)
+        this->release();
+}
+
+void SuspendInhibitor::portalResponded(uint response, const QVariantMap&)
+{
+    if (m_asking && m_service == Portal) {
+        m_earlyResponse = response; // before the call's own answer: taken with it
+        return;
+    }
+    if (!m_pendingResponse)
+        return; // an answer to a request already given up
+    m_pendingResponse = false;
+    m_portalWait->stop();
+    stopListening();
+    if (response != 0) {
+        // Refused by the back-end, or never answered: the request is closed, and the next
+        // service asked.
+        release();
+        refused();
         return;
     }
     if (!m_wanted)
         release();
+}
+
+void SuspendInhibitor::refused()
+{
+    // Not there, or it would not: the next one, until none is left. Then play goes on without,
+    // and the next play asks again from the first.
+    if (m_wanted && m_service + 1 < serviceCount)
+        ask(m_service + 1);
+    else
+        m_service = 0;
+}
+
+void SuspendInhibitor::stopListening()
+{
+    if (m_portalRequest.isEmpty())
+        return;
+    m_connection.disconnect(QStringLiteral("org.freedesktop.portal.Desktop"), m_portalRequest,
+                            QStringLiteral("org.freedesktop.portal.Request"),
+                            QStringLiteral("Response"), this,
+                            SLOT(portalResponded(uint, QVariantMap)));
+    m_portalRequest.clear();
 }
 
 void SuspendInhibitor::release()

@@ -47,7 +47,9 @@ PLAYER_NAME = "org.mpris.MediaPlayer2.brolt_player"
 
 class Desktop:
     """A session bus with only the desktop services named: "portal" (the real portal over GNOME's
-    session manager and screen saver), "session-manager" (GNOME's, with no portal),
+    session manager and screen saver), "xfce portal" (the real portal on Xfce, whose back-end
+    cannot hold off suspend, beside the power-management service), "session-manager" (GNOME's,
+    with no portal),
     "power-management" (KDE's and Xfce's, with no portal), which answers after `delay_ms`,
     "idle portal" (the power-management service, and a portal the bus could start but no one
     has), or "none"."""
@@ -59,11 +61,11 @@ class Desktop:
         config = Path(folder) / "bus.conf"
         config.write_text(BUS_CONFIG.format(services=services))
         env = dict(os.environ)
-        if kind in ("portal", "idle portal"):
+        if kind in ("portal", "idle portal", "xfce portal"):
             for name, program in PORTAL.items():
                 (services / f"{name}.service").write_text(f"[D-BUS Service]\nName={name}\nExec={program}\n")
             # The portal takes the back-end the desktop's name calls for.
-            env["XDG_CURRENT_DESKTOP"] = "GNOME"
+            env["XDG_CURRENT_DESKTOP"] = "XFCE" if kind == "xfce portal" else "GNOME"
         self.bus = subprocess.Popen(["dbus-daemon", f"--config-file={config}", "--nofork", "--print-address=1"],
                                     stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True, env=env)
         self.address = self.bus.stdout.readline().strip()
@@ -72,12 +74,12 @@ class Desktop:
         self.log.touch()
         self.standin = None
         standins = {"portal": ["session-manager", "screen-saver"], "idle portal": ["power-management"],
-                    "none": []}.get(kind, [kind])
+                    "xfce portal": ["power-management"], "none": []}.get(kind, [kind])
         if standins:
             self.standin = subprocess.Popen([sys.executable, str(STANDIN), str(self.log), *standins],
                                             env={**env, **self.env, "BROLT_INHIBIT_DELAY_MS": str(delay_ms)})
             wait_until(lambda: "ready" in self.log.read_text(), 10, what="the stand-in services")
-        if kind == "portal":
+        if kind in ("portal", "xfce portal"):
             # Running before the player plays, as on a desktop since log-in.
             for name in ("org.freedesktop.portal.Desktop", "org.freedesktop.impl.portal.desktop.gtk"):
                 self.send("org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus.StartServiceByName",
@@ -276,6 +278,22 @@ def test_a_change_while_the_service_has_not_answered_yet(desktop, clicks, held_a
         pause(1.5)
         assert len(desktop.inhibitions()) == 1
         assert bool(desktop.held()) == held_at_the_end
+
+
+# On Xfce the portal's back-end cannot hold off suspend: the portal grants the request at once
+# and refuses it later, in the request's Response. The player takes that as a refusal and asks
+# the power-management service that Xfce has.
+@pytest.mark.parametrize("desktop", ["xfce portal"], indirect=True)
+def test_a_portal_refusing_in_its_response_is_passed_over(desktop):
+    with program(desktop, ONE_TRACK) as running:
+        running.click(PLAY)
+        service, cookie, _, reason = running.held_within_grace()
+        assert (service, reason) == ("power-management", REASON)
+        assert desktop.sender(cookie) == desktop.owner(PLAYER_NAME)
+        assert desktop.has_owner("org.freedesktop.impl.portal.desktop.gtk"), "the portal was not asked"
+        running.click(PAWS)
+        running.released_within_grace("PAWS")
+        assert desktop.releases()[cookie] == "call"
 
 
 # A portal not running is not started: on a desktop that does not run one, the portal would hand
