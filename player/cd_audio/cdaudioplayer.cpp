@@ -203,10 +203,11 @@ void CdAudioPlayer::pollMedia()
 {
     if (!m_open)
         return;
-    // Never asked while playing: the drive is busy reading then, and an ejected disc shows itself
-    // as a failed read. A drive unplugged shows at once by its device file.
+    // While playing the drive is only asked between its reads, whether its disc is still in: a
+    // disc taken out while the player plays from what it holds stops play within a poll, as an
+    // ejected disc found by a failed read does. A drive unplugged shows at once by its device file.
     if (m_mode == Mode::Playing) {
-        if (m_drive->isGone())
+        if (m_drive->isGone() || m_drive->discLeft())
             driveGone();
         return;
     }
@@ -580,8 +581,9 @@ void CdAudioPlayer::runDrained()
 
 void CdAudioPlayer::driveGone()
 {
-    // Unplugged: what the player holds is of a disc no longer there; it stops now, and the next
-    // look at the drive (at once, or the poll's when a read holds it) drops the disc.
+    // Unplugged, or its disc taken out: what the player holds is of a disc no longer there; it
+    // stops now, and the next look at the drive (at once, or the poll's when a read holds it)
+    // drops the disc.
     if (m_mode == Mode::Playing) {
         stopRun();
         setModeByItself(Mode::Stopped);

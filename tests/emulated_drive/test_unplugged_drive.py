@@ -93,6 +93,38 @@ def test_a_drive_unplugged_while_playing_and_plugged_in_again(tmp_path, bus, nam
         assert drive.asked(rf"^plugged in at {back}$")
 
 
+# The disc leaves while the player plays from what it holds, the drive resting between its
+# bursts: the player asks the drive between reads, stops within a poll (the sound too), shows no
+# disc, and plays the disc once it is back.
+@pytest.mark.parametrize("how", ["tray opened", "disc taken out"])
+def test_a_disc_leaving_while_the_drive_rests_stops_play(drive, bus, how):  # noqa: F811
+    disc = audio_disc((30,), seed=43, time_scale=1, max_speed=24)
+    drive.insert(disc)
+    with Recorder() as recorder, program(drive, bus) as running:
+        running.click(PLAY)
+        wait_until(lambda: not is_silent(recorder.bytes_so_far()), START_TIMEOUT, what="sound")
+        # The first burst read, the drive resting.
+        wait_until(lambda: time.monotonic() - drive.asked(r"^read cd ")[-1][0] > 1.5, 30, what="the drive at rest")
+        left = time.monotonic()
+        drive.open_tray() if how == "tray opened" else drive.remove()
+        wait_until(lambda: playerctl("status") == "Stopped", 3, interval=0.1, what="stopped once the disc left")
+        stopped_at = len(recorder.bytes_so_far())
+        assert not [t for t, _ in drive.asked(r"^read cd ") if t > left], "read on after the disc left"
+        running.wait_readout("00", "00:00", timeout=3)
+        wait_until(lambda: track_id() == NO_TRACK, 3, interval=0.1, what="no disc in the media controls")
+        time.sleep(1)
+        # What the server still had when play stopped may be heard for a moment, then nothing.
+        assert is_silent(recorder.bytes_so_far()[stopped_at + SECOND // 2:])
+        assert responds(running.player, running.window)
+        assert not error_boxes(running.player)
+        drive.insert(disc)
+        running.wait_readout("01", "00:00", timeout=10)
+        back_at = len(recorder.bytes_so_far())
+        running.click(PLAY)
+        heard(recorder, disc.track_bytes(1), start=back_at)
+        assert quit(running.player, running.window) == 0
+
+
 # Each failing command answers at once (an error), after a bus reset, or after a time-out.
 @pytest.mark.parametrize("kind, each_ms", [("error", 0), ("reset", 200), ("timeout", 1000)])
 def test_a_drive_failing_in_its_transport_for_a_while_plays_on(drive, bus, kind, each_ms):  # noqa: F811

@@ -45,6 +45,11 @@ bool AutoDrive::isGone() const
     return m_chosen->isGone();
 }
 
+bool AutoDrive::discLeft()
+{
+    return m_chosen->discLeft();
+}
+
 void AutoDrive::setDiscReady(std::function<void()> ready)
 {
     // Set once the device opens, and kept by both for whichever the next open chooses.

@@ -191,6 +191,22 @@ bool CdioDrive::isGone() const
     return ::access(QFile::encodeName(m_openPath).constData(), F_OK) != 0 && errno == ENOENT;
 }
 
+bool CdioDrive::discLeft()
+{
+    // A read in progress holds the drive, and finds the disc gone by itself.
+    std::unique_lock lock(m_mutex, std::try_to_lock);
+    if (!lock.owns_lock() || m_isImage || m_gone || !m_disc || !m_disc->isOpen() || m_opening)
+        return false;
+    if (m_changePending)
+        return true; // a failed read found it first
+    // The drive's own word on its medium (the kernel asks it with TEST UNIT READY and GET EVENT
+    // STATUS NOTIFICATION), and no read of the disc.
+    if (cdio_get_media_changed(m_disc->cdio()) <= 0)
+        return false;
+    m_changePending = true; // for checkMediaChanged(), which would no longer see it
+    return true;
+}
+
 bool CdioDrive::checkMediaChanged()
 {
     // A read in progress holds the drive; the next poll will see the change.
