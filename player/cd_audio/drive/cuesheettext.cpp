@@ -85,6 +85,42 @@ CueSheetText::FileLine fileLineOf(const QString& rest)
     return entry;
 }
 
+// The sheet's keywords, which rippers and hand edits write in any case; libcue and libcdio's
+// own reader know them in capitals only.
+bool isKeyword(const QString& upper)
+{
+    static const QStringList keywords{
+        QStringLiteral("ARRANGER"),   QStringLiteral("CATALOG"), QStringLiteral("CDTEXTFILE"),
+        QStringLiteral("COMPOSER"),   QStringLiteral("DISC_ID"), QStringLiteral("FILE"),
+        QStringLiteral("FLAGS"),      QStringLiteral("GENRE"),   QStringLiteral("INDEX"),
+        QStringLiteral("ISRC"),       QStringLiteral("MESSAGE"), QStringLiteral("PERFORMER"),
+        QStringLiteral("POSTGAP"),    QStringLiteral("PREGAP"),  QStringLiteral("REM"),
+        QStringLiteral("SONGWRITER"), QStringLiteral("TITLE"),   QStringLiteral("TOC_INFO1"),
+        QStringLiteral("TOC_INFO2"),  QStringLiteral("TRACK"),   QStringLiteral("UPC_EAN"),
+        QStringLiteral("SIZE_INFO")};
+    return keywords.contains(upper);
+}
+
+// `line` with its keyword in capitals, and what follows it that is a word of the format too:
+// a track's mode (AUDIO, MODE1/2352, ...) and a track's flags (DCP, 4CH, PRE, SCMS).
+void capitalised(QString& line, const std::vector<Word>& words)
+{
+    const QString keyword = words.front().text.toUpper();
+    if (!isKeyword(keyword))
+        return;
+    qsizetype last = 0; // the words after the keyword that are put in capitals
+    if (keyword == QLatin1String("TRACK"))
+        last = 2;
+    else if (keyword == QLatin1String("FLAGS"))
+        last = qsizetype(words.size()) - 1;
+    for (qsizetype i = 0; i <= last && i < qsizetype(words.size()); ++i) {
+        if (i == 1 && keyword == QLatin1String("TRACK"))
+            continue; // the track's number
+        line.replace(words[size_t(i)].at, words[size_t(i)].text.size(),
+                     words[size_t(i)].text.toUpper());
+    }
+}
+
 QString quoted(const QString& name)
 {
     return QLatin1Char('"') + name + QLatin1Char('"');
@@ -130,13 +166,16 @@ CueSheetText CueSheetText::fromBytes(const QByteArray& bytes, const QDir& folder
         }
         if (words.empty())
             continue;
+        capitalised(line, words);
         const QString keyword = words.front().text.toUpper();
         const QString rest = line.mid(words.front().at + words.front().text.size()).trimmed();
         if (keyword == QLatin1String("FILE")) {
             FileLine entry = fileLineOf(rest);
             // A name holding a quote cannot be quoted: the line stays as the sheet has it.
             if (!entry.name.contains(QLatin1Char('"')))
-                line = QStringLiteral("FILE %1 %2").arg(quoted(entry.name), entry.kind).trimmed();
+                line = QStringLiteral("FILE %1 %2")
+                           .arg(quoted(entry.name), entry.kind.toUpper())
+                           .trimmed();
             sheet.m_files.push_back(std::move(entry));
         } else if (keyword == QLatin1String("CDTEXTFILE")) {
             // Made absolute, as libcdio may read the sheet from a copy in another folder.
