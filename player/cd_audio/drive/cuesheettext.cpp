@@ -81,7 +81,6 @@ CueSheetText::FileLine fileLineOf(const QString& rest)
             entry.kind = words.back().text;
         }
     }
-    entry.name.replace(QLatin1Char('\\'), QLatin1Char('/'));
     return entry;
 }
 

@@ -11,15 +11,15 @@
 // write sheets in UTF-8 (with or without a byte-order mark), UTF-16 with its mark, or the
 // Windows code page 1252, with CRLF, CR or LF line ends and often no newline after the last
 // line. Here it becomes UTF-8 with LF line ends and a final newline, which libcue and libcdio
-// both read, with every FILE line written the one way both understand (the name quoted, `\`
-// between folders made `/`). What libcue does not keep of the sheet is read here from the same
-// text: the FILE lines in order with their kinds, and how many TRACK entries it holds.
+// both read, with every FILE line written the one way both understand (the name quoted). What
+// libcue does not keep of the sheet is read here from the same text: the FILE lines in order with
+// their kinds, and how many TRACK entries it holds.
 class CueSheetText
 {
 public:
     struct FileLine
     {
-        QString name; // as the sheet names it, folders separated by '/'; empty for FILE ""
+        QString name; // as the sheet names it (`\` kept: CueFileLookup reads it); empty for FILE ""
         QString kind; // the kind word as written (WAVE, BINARY, ...), empty if none
     };
 
