@@ -187,8 +187,11 @@ CueSheetText CueSheetText::fromBytes(const QByteArray& bytes, const QDir& folder
             }
             QString error;
             const QString path = CueFileLookup::find(folder, name, false, &error);
-            // libcdio refuses a whole sheet over a CD-Text file that was not copied with it.
-            if (path.isEmpty() || !QFileInfo::exists(path)) {
+            // libcdio refuses a whole sheet over a CD-Text file that was not copied with it, and
+            // reads a quoted name up to its first quote: a path with one in it (an album folder
+            // named "Heroes", with the quotes) cannot be written for it, and is passed over too.
+            if (path.isEmpty() || !QFileInfo::exists(path) ||
+                QFileInfo(path).absoluteFilePath().contains(QLatin1Char('"'))) {
                 line.clear();
                 continue;
             }
