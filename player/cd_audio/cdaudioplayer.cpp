@@ -106,6 +106,16 @@ void CdAudioPlayer::Open()
     const QString error = m_drive->open(m_deviceName);
     if (!error.isEmpty())
         throw EMCIDeviceError(error);
+    // An image of a CD-ROM or Video CD is no disc of music: refused as a file of another kind is.
+    if (const DiscToc toc = m_drive->toc();
+        m_drive->isImage() && !toc.tracks.empty() &&
+        std::none_of(toc.tracks.begin(), toc.tracks.end(),
+                     [](const DiscToc::Track& track) { return track.audio; })) {
+        m_drive->close();
+        throw EMCIDeviceError(
+            QStringLiteral("%1: no audio tracks; a data disc holds nothing to play")
+                .arg(m_deviceName));
+    }
     m_ring = std::make_shared<AudioRingBuffer>(size_t(readAheadBytes), size_t(burstBytes));
     // The engine's threads only post to the UI thread, each event with the run it belongs to;
     // that run may be over by then, and the event is dropped.
@@ -173,6 +183,10 @@ void CdAudioPlayer::takeDisc()
 {
     releaseRun();
     m_toc = m_drive->toc();
+    // A data CD holds nothing to play: the drive shows as one with no audio disc in it.
+    if (std::none_of(m_toc.tracks.begin(), m_toc.tracks.end(),
+                     [](const DiscToc::Track& track) { return track.audio; }))
+        m_toc = DiscToc();
     m_position = startOfMedium();
     // PLAY from the start is then heard at once, however long the drive takes to spin up, and
     // NEXT and PREV while it plays.

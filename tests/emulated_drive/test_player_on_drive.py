@@ -12,7 +12,8 @@ from contextlib import contextmanager
 import pytest
 
 from accessibilitybus import AccessibilityBus, children, text
-from emulateddrive import SECTOR, EmulatedDrive, audio_disc, cdtext_packs, enhanced_disc, garbage_packs, mixed_mode_disc
+from emulateddrive import (SECTOR, Disc, EmulatedDrive, Track, audio_disc, cdtext_packs, enhanced_disc, garbage_packs,
+                           mixed_mode_disc)
 from harness import (RATE, FRAME_BYTES, Player, Recorder, aligned_find, assert_played_as_disc, heard_as_played, is_silent,
                      wait_until)
 from reliability import (ABOUT, INFO_TITLE, OK, NEXT, PAWS, PLAY, PREV, START_TIMEOUT, STOP, click, error_boxes, quit, responds,
@@ -202,6 +203,23 @@ def test_unreadable_sectors_play_on_keep_time_and_are_counted(drive, bus):
     assert drive.asked(r"^sense 03/11/05$")
     assert re.search(r"unreadable.*\b\d+\b", stderr, re.IGNORECASE), \
         f"no count of unreadable sectors on stderr:\n{stderr}"
+
+
+def test_a_data_cd_shows_as_a_drive_with_no_audio_disc(drive, bus):
+    # A CD-ROM: one data track and nothing to play.
+    drive.insert(Disc([Track(1, 0, 0x4)], 4 * 75, audio=bytes(4 * 75 * SECTOR), name="data"))
+    with program(drive, bus) as running:
+        wait_until(lambda: drive.asked(r"^toc header$"), 10, what="the disc read")
+        time.sleep(1)
+        running.wait_readout("00", "00:00", timeout=3)
+        assert playerctl("metadata", "mpris:trackid").strip("'") == "/org/mpris/MediaPlayer2/TrackList/NoTrack"
+        played = time.monotonic()
+        running.click(PLAY)
+        time.sleep(1)
+        assert playerctl("status") == "Stopped"
+        assert not [t for t, _ in drive.asked(r"^read cd ") if t > played], "the data track was read as audio"
+        assert not error_boxes(running.player)
+        assert quit(running.player, running.window) == 0
 
 
 @pytest.mark.parametrize("make", [mixed_mode_disc, enhanced_disc], ids=["mixed mode", "enhanced"])

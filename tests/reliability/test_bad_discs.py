@@ -92,6 +92,16 @@ def test_sheet_naming_what_cannot_be_read_is_refused_with_the_name(case, named, 
         assert player.wait(timeout=START_TIMEOUT) == 1
 
 
+@pytest.mark.parametrize("case", ["data-only.cue", "data-only-two.cue"])
+def test_an_image_with_no_audio_track_is_refused_saying_so(case, tmp_path):
+    with Player(BAD_DISCS / case, cwd=tmp_path) as player:
+        kind, window = started(player)
+        assert kind == "box"
+        assert case in player.stderr() and "no audio tracks" in player.stderr()
+        player.key(window, "Return")
+        assert player.wait(timeout=START_TIMEOUT) == 1
+
+
 @pytest.fixture
 def session_bus():
     """A private session bus, where the desktop's media controls meet the player."""

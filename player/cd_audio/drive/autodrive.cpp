@@ -45,6 +45,11 @@ bool AutoDrive::isGone() const
     return m_chosen->isGone();
 }
 
+bool AutoDrive::isImage() const
+{
+    return m_chosen->isImage();
+}
+
 bool AutoDrive::discLeft()
 {
     return m_chosen->discLeft();

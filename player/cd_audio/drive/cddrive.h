@@ -46,6 +46,8 @@ public:
     virtual bool checkMediaChanged() = 0;
     // The drive's device is gone (unplugged); cheap enough for the UI thread while playing.
     virtual bool isGone() const { return false; }
+    // Whether what is open is a disc image, not a drive.
+    virtual bool isImage() const { return false; }
     // While playing: whether the disc has left the drive (its tray opened, the disc ejected) since
     // it was read. Asked between reads only, never waiting for one; the next
     // checkMediaChanged() then reads what the drive holds now.

@@ -191,6 +191,12 @@ bool CdioDrive::isGone() const
     return ::access(QFile::encodeName(m_openPath).constData(), F_OK) != 0 && errno == ENOENT;
 }
 
+bool CdioDrive::isImage() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_isImage;
+}
+
 bool CdioDrive::discLeft()
 {
     // A read in progress holds the drive, and finds the disc gone by itself.

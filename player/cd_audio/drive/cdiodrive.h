@@ -37,6 +37,7 @@ public:
     void close() override;
     bool checkMediaChanged() override;
     bool isGone() const override;
+    bool isImage() const override;
     bool discLeft() override;
     void setDiscReady(std::function<void()> ready) override;
     Status status() const override;

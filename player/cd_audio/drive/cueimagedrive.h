@@ -18,6 +18,7 @@ public:
     QString open(const QString& sheetPath) override;
     void close() override;
     bool checkMediaChanged() override { return false; } // an image never changes
+    bool isImage() const override { return true; }
     Status status() const override;
     DiscToc toc() const override;
     void startReading(int, bool) override {}
