@@ -29,6 +29,19 @@ def opening(disc):
     return audio[SECOND // 10:SECOND // 5]
 
 
+def plays_then_closes(args, cwd=None):
+    """Starts the player with `args` over a BROLT_CD_DEVICE it cannot open, waits until three-tracks'
+    opening is heard with no click, and closes the window; the player's stderr."""
+    with Recorder() as recorder, Player(NOT_THIS, args=args, cwd=cwd) as player:
+        window = player.window(TITLE)
+        with heard_as_played(recorder):
+            wait_until(lambda: aligned_find(recorder.bytes_so_far(), opening("three-tracks.bin")) >= 0, 10,
+                       what="the disc's opening, with no click")
+        player.close(window)
+        assert player.wait() == 0
+        return player.stderr()
+
+
 def run_without_window(args, env=None, timeout=10):
     environment = {**os.environ, **(env or {})}
     for key, value in (env or {}).items():
@@ -91,26 +104,13 @@ FORMS = {
 @pytest.mark.parametrize("form", list(FORMS))
 def test_a_disc_named_in_any_form_plays_from_its_start_over_the_variable(tmp_path, form):
     argument, cwd = FORMS[form](tmp_path)
-    with Recorder() as recorder, Player(NOT_THIS, args=[argument], cwd=cwd) as player:
-        window = player.window(TITLE)
-        with heard_as_played(recorder):
-            wait_until(lambda: aligned_find(recorder.bytes_so_far(), opening("three-tracks.bin")) >= 0, 10,
-                       what="the disc's opening, with no click")
-        player.close(window)
-        assert player.wait() == 0
-        assert "Application Error" not in player.stderr()
+    assert "Application Error" not in plays_then_closes([argument], cwd=cwd)
 
 
-def test_several_discs_open_the_first_and_name_the_others(tmp_path):
+def test_several_discs_open_the_first_and_name_the_others():
     other = DISCS / "one-track.cue"
-    with Recorder() as recorder, Player(NOT_THIS, args=[str(GOOD_DISC), str(other), "smb://x/y.cue"]) as player:
-        window = player.window(TITLE)
-        with heard_as_played(recorder):
-            wait_until(lambda: aligned_find(recorder.bytes_so_far(), opening("three-tracks.bin")) >= 0, 10,
-                       what="the first disc's opening")
-        player.close(window)
-        assert player.wait() == 0
-        assert str(other) in player.stderr() and "smb://x/y.cue" in player.stderr()
+    stderr = plays_then_closes([str(GOOD_DISC), str(other), "smb://x/y.cue"])
+    assert str(other) in stderr and "smb://x/y.cue" in stderr
 
 
 @pytest.mark.parametrize("args", [["-session", "10d2f4b1a2c3e4f5", "-name", "brolt"],
