@@ -77,6 +77,10 @@ void MprisService::join()
     // The window is up by now; the answer, when it comes, is told as a change of track.
     m_lookup = new MusicBrainzLookup(m_userAgent, this);
     connect(m_lookup, &MusicBrainzLookup::titlesChanged, this, &MprisService::trackChanged);
+    connect(device, &CdAudioPlayer::modeChanged, m_lookup, [this](CdAudioPlayer::Mode mode) {
+        if (mode == CdAudioPlayer::Mode::Playing)
+            m_lookup->tryAgainNow();
+    });
     m_lookup->lookUp(device->toc());
 }
 

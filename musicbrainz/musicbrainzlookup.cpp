@@ -18,6 +18,11 @@ constexpr int timeoutMs = 5000;
 constexpr qint64 maxBodyBytes = 1 << 20;
 constexpr int maxRetries = 1;
 constexpr int maxRetryAfterS = 30;
+// A look-up that got no answer (the server late, unreachable, or failing) is tried again, three
+// times at most, this long after each failure, or sooner at the next PLAY: a network that comes
+// up after the disc went in, or a server that was busy, still gives the disc its titles, and
+// MusicBrainz is asked at most four times for it in a run.
+constexpr int retryDelaysMs[] = {10000, 30000, 90000};
 
 } // namespace
 
@@ -54,6 +59,8 @@ void MusicBrainzLookup::lookUp(const DiscToc& toc)
     m_discId = id;
     m_firstTrack = toc.firstTrack();
     m_retries = 0;
+    m_failures = 0;
+    m_failed = false;
     m_wait.stop();
     if (QNetworkReply* stale = m_reply) {
         m_reply = nullptr;
@@ -67,6 +74,23 @@ void MusicBrainzLookup::lookUp(const DiscToc& toc)
         schedule(0);
 }
 
+void MusicBrainzLookup::tryAgainNow()
+{
+    // Only after a failure whose next try is still to come; it comes now instead.
+    if (!m_failed || m_reply || m_discId.isEmpty())
+        return;
+    m_failed = false;
+    schedule(0);
+}
+
+void MusicBrainzLookup::failed()
+{
+    if (m_failures >= int(std::size(retryDelaysMs)))
+        return; // given up for this disc in this run
+    m_failed = true;
+    schedule(retryDelaysMs[m_failures++]);
+}
+
 void MusicBrainzLookup::schedule(int afterMs)
 {
     const qint64 sinceLast = m_lastRequest.isValid() ? m_lastRequest.elapsed() : requestSpacingMs;
@@ -75,6 +99,7 @@ void MusicBrainzLookup::schedule(int afterMs)
 
 void MusicBrainzLookup::send()
 {
+    m_failed = false;
     QUrl url(m_baseUrl + QStringLiteral("/ws/2/discid/") + m_discId);
     url.setQuery(QStringLiteral("inc=recordings+artist-credits&fmt=json"));
     QNetworkRequest request(url);
@@ -110,6 +135,11 @@ void MusicBrainzLookup::answered(QNetworkReply* reply)
         const int retryAfter =
             std::clamp(reply->rawHeader("Retry-After").toInt(), 1, maxRetryAfterS);
         schedule(retryAfter * 1000);
+        return;
+    }
+    // No answer, or the server's own failure, is asked again; an answer (found or not) is kept.
+    if (reply->error() != QNetworkReply::NoError && (status == 0 || status >= 500)) {
+        failed();
         return;
     }
     if (reply->error() != QNetworkReply::NoError)

@@ -13,6 +13,7 @@
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDeadlineTimer>
+#include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -303,6 +304,42 @@ private slots:
         QByteArray expected = QCryptographicHash::hash(text, QCryptographicHash::Sha1).toBase64();
         expected.replace('+', '.').replace('/', '_').replace('=', '-');
         QCOMPARE(MusicBrainzDiscId::of(device()->toc()), QString::fromLatin1(expected));
+    }
+
+    // A look-up that got no answer in time is tried again: ten seconds after it was given up, or
+    // at once when play starts before then. The second try is answered.
+    void aLookUpGivenUpIsTriedAgain_data()
+    {
+        QTest::addColumn<bool>("play");
+        QTest::newRow("in its time") << false;
+        QTest::newRow("at PLAY") << true;
+    }
+
+    void aLookUpGivenUpIsTriedAgain()
+    {
+        QFETCH(bool, play);
+        FakeMusicBrainz server;
+        QVERIFY(server.isListening());
+        openPlayer(QStringLiteral("three-tracks.cue"), server, false);
+        const QString id = MusicBrainzDiscId::of(device()->toc());
+        server.setAnswers(answersFor(QStringLiteral("late"), id) +
+                          answersFor(QStringLiteral("found"), id));
+        QTRY_VERIFY_WITH_TIMEOUT(server.requests.size() == 1 && server.requests[0].closedUnanswered,
+                                 10000);
+        QElapsedTimer sinceGivenUp;
+        sinceGivenUp.start();
+        QCOMPARE(shown(), QStringLiteral("Track 01|||"));
+        if (play)
+            QCOMPARE(playerctl({"play"}), QString());
+        QTRY_VERIFY_WITH_TIMEOUT(server.requests.size() == 2, 20000);
+        // Not before its time unless play started.
+        QVERIFY2(play || sinceGivenUp.elapsed() >= 9000,
+                 qPrintable(QString::number(sinceGivenUp.elapsed())));
+        QVERIFY2(!play || sinceGivenUp.elapsed() < 9000,
+                 qPrintable(QString::number(sinceGivenUp.elapsed())));
+        QTRY_VERIFY(shown().startsWith(QStringLiteral("Second 1|Second Band|Two Disc Set|")));
+        QTest::qWait(1500);
+        QCOMPARE(server.requests.size(), 2);
     }
 
     // PLAY plays at once while the server still holds its answer; the titles reach the desktop
