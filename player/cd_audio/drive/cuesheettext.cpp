@@ -167,6 +167,16 @@ CueSheetText CueSheetText::fromBytes(const QByteArray& bytes, const QDir& folder
             continue;
         capitalised(line, words);
         const QString keyword = words.front().text.toUpper();
+        if (keyword == QLatin1String("TRACK")) {
+            // The number as libcdio reads it: its leading digits.
+            if (++sheet.m_trackLines == 1 && words.size() > 1) {
+                const QString number = words[1].text;
+                qsizetype digits = 0;
+                while (digits < number.size() && digits < 9 && number.at(digits).isDigit())
+                    ++digits;
+                sheet.m_firstTrackNumber = number.left(digits).toInt();
+            }
+        }
         const QString rest = line.mid(words.front().at + words.front().text.size()).trimmed();
         if (keyword == QLatin1String("FILE")) {
             FileLine entry = fileLineOf(rest);

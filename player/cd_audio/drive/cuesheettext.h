@@ -42,11 +42,16 @@ public:
     const QStringList& cdTextFiles() const { return m_cdTextFiles; }
     // Every word TRACK that a reader could take for a keyword, wherever it breaks long lines.
     int trackEntries() const { return m_trackEntries; }
+    // The lines that begin with TRACK, and the number the first of them gives (0: none).
+    int trackLines() const { return m_trackLines; }
+    int firstTrackNumber() const { return m_firstTrackNumber; }
 
 private:
     QByteArray m_utf8;
     std::vector<FileLine> m_files;
     QStringList m_cdTextFiles;
     int m_trackEntries = 0;
+    int m_trackLines = 0;
+    int m_firstTrackNumber = 0;
     bool m_asWritten = false;
 };
