@@ -108,9 +108,7 @@ void CdAudioPlayer::Open()
         throw EMCIDeviceError(error);
     // An image of a CD-ROM or Video CD is no disc of music: refused as a file of another kind is.
     if (const DiscToc toc = m_drive->toc();
-        m_drive->isImage() && !toc.tracks.empty() &&
-        std::none_of(toc.tracks.begin(), toc.tracks.end(),
-                     [](const DiscToc::Track& track) { return track.audio; })) {
+        m_drive->isImage() && !toc.isEmpty() && !toc.hasAudio()) {
         m_drive->close();
         throw EMCIDeviceError(
             QStringLiteral("%1: no audio tracks; a data disc holds nothing to play")
@@ -184,8 +182,7 @@ void CdAudioPlayer::takeDisc()
     releaseRun();
     m_toc = m_drive->toc();
     // A data CD holds nothing to play: the drive shows as one with no audio disc in it.
-    if (std::none_of(m_toc.tracks.begin(), m_toc.tracks.end(),
-                     [](const DiscToc::Track& track) { return track.audio; }))
+    if (!m_toc.hasAudio())
         m_toc = DiscToc();
     m_position = startOfMedium();
     // PLAY from the start is then heard at once, however long the drive takes to spin up, and

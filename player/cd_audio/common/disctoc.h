@@ -4,6 +4,7 @@
 #include "player/cd_audio/common/cdaudioformat.h"
 
 #include <QString>
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -35,6 +36,11 @@ public:
     QString performer;
 
     bool isEmpty() const { return tracks.empty(); }
+    // Whether any track carries audio: a CD-ROM's or Video CD's table has none.
+    bool hasAudio() const
+    {
+        return std::any_of(tracks.begin(), tracks.end(), [](const Track& t) { return t.audio; });
+    }
     int firstTrack() const { return tracks.empty() ? 0 : tracks.front().number; }
     int lastTrack() const { return tracks.empty() ? 0 : tracks.back().number; }
     int64_t lengthFrames() const { return leadOutLsn * CdAudioFormat::framesPerSector; }

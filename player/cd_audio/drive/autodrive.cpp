@@ -11,17 +11,19 @@ bool AutoDrive::isForSheetReader(const QString& deviceName)
     const QFileInfo info(deviceName);
     if (!info.isFile() || info.suffix().compare(QLatin1String("cue"), Qt::CaseInsensitive) != 0)
         return false;
+    QString error;
+    const std::optional<CueSheetText> text = CueSheetText::read(deviceName, &error);
+    if (!text)
+        return false; // libcdio says what is wrong with it
     // libcdio 2.1.0 finds its last track's entry by the count of tracks less the first track's
     // number: a sheet whose numbers start above its count (TRACK 81 alone) has it write before
     // its table. The sheet reader numbers tracks by their order and takes such a sheet safely.
-    QString error;
-    if (const std::optional<CueSheetText> text = CueSheetText::read(deviceName, &error);
-        text && text->firstTrackNumber() > text->trackLines())
+    if (text->firstTrackNumber() > text->trackLines())
         return true;
     // A sheet over one BINARY file stays with libcdio, which has always read those, and so does
     // one whose FILE lines name no kind libcue knows.
     std::optional<QString> binary;
-    for (const CueSheet::FileLine& line : CueSheet::fileLines(deviceName)) {
+    for (const CueSheet::FileLine& line : CueSheet::fileLines(*text)) {
         if (!line.kind)
             continue;
         if (*line.kind != CueSheet::FileKind::Binary || (binary && *binary != line.name))

@@ -74,11 +74,9 @@ std::vector<CueSheet::FileLine> fileLinesOf(const CueSheetText& text)
 }
 } // namespace
 
-std::vector<CueSheet::FileLine> CueSheet::fileLines(const QString& path)
+std::vector<CueSheet::FileLine> CueSheet::fileLines(const CueSheetText& text)
 {
-    QString error;
-    const std::optional<CueSheetText> text = CueSheetText::read(path, &error);
-    return text ? fileLinesOf(*text) : std::vector<FileLine>();
+    return fileLinesOf(text);
 }
 
 std::optional<CueSheet> CueSheet::read(const QString& path, QString* error)

@@ -5,6 +5,8 @@
 #include <optional>
 #include <vector>
 
+class CueSheetText;
+
 // A cue sheet as rippers write them, read with libcue: the files it names with their kinds, and
 // its tracks with their indexes, gaps, flags and CD-Text. Positions are in sectors (1/75 s)
 // counted from the start of the track's file. The sheet is outside input: file names are looked
@@ -52,7 +54,7 @@ public:
     // The sheet at `path`; empty, with `error` set, when it cannot be read as a disc.
     static std::optional<CueSheet> read(const QString& path, QString* error);
 
-    // The FILE lines of the sheet at `path`, in order, with the kind each names, to choose a
-    // reader before parsing; none when the sheet cannot be read.
-    static std::vector<FileLine> fileLines(const QString& path);
+    // The FILE lines of a sheet's text, in order, with the kind each names, to choose a reader
+    // before parsing.
+    static std::vector<FileLine> fileLines(const CueSheetText& text);
 };
