@@ -64,18 +64,17 @@ const QStringList& CueFileLookup::audioExtensions()
     return extensions;
 }
 
-QString CueFileLookup::find(const QDir& folder, const QString& named, bool audio, QString* error)
+QString CueFileLookup::find(const QDir& folder, const QString& name, bool audio, QString* error)
 {
     // A name as written comes first: on Linux `\` may be part of a file's name. Else it is
     // Windows' separator between folders.
-    if (named.contains(QLatin1Char('\\'))) {
-        const QString asWritten = QDir::isAbsolutePath(named) ? named : folder.filePath(named);
+    if (name.contains(QLatin1Char('\\'))) {
+        const QString asWritten = QDir::isAbsolutePath(name) ? name : folder.filePath(name);
         if (QFileInfo::exists(asWritten))
             return asWritten;
-        return find(folder, QString(named).replace(QLatin1Char('\\'), QLatin1Char('/')), audio,
+        return find(folder, QString(name).replace(QLatin1Char('\\'), QLatin1Char('/')), audio,
                     error);
     }
-    const QString& name = named;
     // A name with a drive letter is where the file was on the ripper's Windows computer; the
     // file is now beside the sheet.
     if (name.size() > 2 && name.at(0).isLetter() && name.at(1) == QLatin1Char(':') &&

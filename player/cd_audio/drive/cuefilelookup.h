@@ -18,8 +18,8 @@ public:
     // The extensions tried in place of an audio file's own.
     static const QStringList& audioExtensions();
 
-    // The path of the file `named` means in `folder`: as written first, then with `\` taken for
+    // The path of the file `name` means in `folder`: as written first, then with `\` taken for
     // '/' between folders; a name that matches no file comes back as written, for the opening
     // to report. Empty, with `error` set, when it matches several files.
-    static QString find(const QDir& folder, const QString& named, bool audio, QString* error);
+    static QString find(const QDir& folder, const QString& name, bool audio, QString* error);
 };

@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QStringDecoder>
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -100,24 +101,46 @@ bool isKeyword(const QString& upper)
     return keywords.contains(upper);
 }
 
+// `word` with its ASCII letters in capitals: the format's words are ASCII, and the word keeps
+// its length, so that the words after it stay where they are in the line.
+QString asciiUpper(QString word)
+{
+    for (QChar& c : word) {
+        if (c >= u'a' && c <= u'z')
+            c = QChar(c.unicode() - u'a' + u'A');
+    }
+    return word;
+}
+
 // `line` with its keyword in capitals, and what follows it that is a word of the format too:
 // a track's mode (AUDIO, MODE1/2352, ...) and a track's flags (DCP, 4CH, PRE, SCMS).
 void capitalised(QString& line, const std::vector<Word>& words)
 {
-    const QString keyword = words.front().text.toUpper();
+    const QString keyword = asciiUpper(words.front().text);
     if (!isKeyword(keyword))
         return;
-    qsizetype last = 0; // the words after the keyword that are put in capitals
-    if (keyword == QLatin1String("TRACK"))
-        last = 2;
-    else if (keyword == QLatin1String("FLAGS"))
-        last = qsizetype(words.size()) - 1;
-    for (qsizetype i = 0; i <= last && i < qsizetype(words.size()); ++i) {
-        if (i == 1 && keyword == QLatin1String("TRACK"))
-            continue; // the track's number
-        line.replace(words[size_t(i)].at, words[size_t(i)].text.size(),
-                     words[size_t(i)].text.toUpper());
+    auto capitalise = [&](size_t i) {
+        if (i < words.size())
+            line.replace(words[i].at, words[i].text.size(), asciiUpper(words[i].text));
+    };
+    capitalise(0);
+    if (keyword == QLatin1String("TRACK")) {
+        capitalise(2); // its mode; the word before it is its number
+    } else if (keyword == QLatin1String("FLAGS")) {
+        for (size_t i = 1; i < words.size(); ++i)
+            capitalise(i);
     }
+}
+
+// A TRACK's number as libcdio reads it (sscanf's %d): a sign, then the leading digits; a number
+// above any a sheet may hold counts as 1000.
+int trackNumberOf(const QString& word)
+{
+    qsizetype at = word.startsWith(u'+') ? 1 : 0;
+    int number = 0;
+    for (; at < word.size() && word.at(at).isDigit(); ++at)
+        number = std::min(number * 10 + word.at(at).digitValue(), 1000);
+    return number;
 }
 
 QString quoted(const QString& name)
@@ -167,16 +190,8 @@ CueSheetText CueSheetText::fromBytes(const QByteArray& bytes, const QDir& folder
             continue;
         capitalised(line, words);
         const QString keyword = words.front().text.toUpper();
-        if (keyword == QLatin1String("TRACK")) {
-            // The number as libcdio reads it: its leading digits.
-            if (++sheet.m_trackLines == 1 && words.size() > 1) {
-                const QString number = words[1].text;
-                qsizetype digits = 0;
-                while (digits < number.size() && digits < 9 && number.at(digits).isDigit())
-                    ++digits;
-                sheet.m_firstTrackNumber = number.left(digits).toInt();
-            }
-        }
+        if (keyword == QLatin1String("TRACK") && ++sheet.m_trackLines == 1 && words.size() > 1)
+            sheet.m_firstTrackNumber = trackNumberOf(words[1].text);
         const QString rest = line.mid(words.front().at + words.front().text.size()).trimmed();
         if (keyword == QLatin1String("FILE")) {
             FileLine entry = fileLineOf(rest);
