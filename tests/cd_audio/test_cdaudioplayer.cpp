@@ -58,35 +58,6 @@ qsizetype discAudioFrom(const QByteArray& heard, const QByteArray& audio)
         return -1;
     return from;
 }
-// The stretches of sound in a recording, each as the disc frames it played, [first, end); a
-// stretch that is not the disc's audio, sample for sample, is {-1, -1}.
-std::vector<std::pair<qsizetype, qsizetype>> heardStretches(const QByteArray& raw,
-                                                            const QByteArray& audio)
-{
-    std::vector<std::pair<qsizetype, qsizetype>> stretches;
-    qsizetype i = 0;
-    const auto silentAt = [&](qsizetype at) {
-        return !raw[at] && !raw[at + 1] && !raw[at + 2] && !raw[at + 3];
-    };
-    while (i + 4 <= raw.size()) {
-        if (silentAt(i)) {
-            i += 4;
-            continue;
-        }
-        qsizetype end = i;
-        while (end + 4 <= raw.size() && !silentAt(end))
-            end += 4;
-        const QByteArray stretch = raw.mid(i, end - i);
-        const qsizetype at =
-            stretch.size() >= 64 ? MonitorRecorder::findFrames(audio, stretch.left(64)) : -1;
-        if (at >= 0 && audio.mid(at, stretch.size()) == stretch)
-            stretches.emplace_back(at / 4, (at + stretch.size()) / 4);
-        else
-            stretches.emplace_back(-1, -1);
-        i = end;
-    }
-    return stretches;
-}
 // When a stream starts or is corked, the server rewinds the sink; its monitor then loses or keeps
 // the rewound few milliseconds, so around a start or a pause it is exact to this only.
 constexpr qsizetype monitorLossAtStart = 44100 * 30 / 1000;
@@ -347,7 +318,7 @@ private slots:
         QTest::qWait(1200);
         player.Stop();
         const QByteArray heard = recorder.stop();
-        const auto stretches = heardStretches(heard, threeTracks.allAudio());
+        const auto stretches = MonitorRecorder::heardStretches(heard, threeTracks.allAudio());
         QVERIFY_HEARD(recorder, stretches.size() == 2);
         const qsizetype track2 = 225 * 588;
         // Track 1 from its start, then track 2 from its first sample (as far as the monitor shows).
@@ -377,7 +348,8 @@ private slots:
         QCOMPARE(player.mode(), CdAudioPlayer::Mode::Playing);
         QTest::qWait(900);
         player.Stop();
-        const auto stretches = heardStretches(recorder.stop(), threeTracks.allAudio());
+        const auto stretches =
+            MonitorRecorder::heardStretches(recorder.stop(), threeTracks.allAudio());
         QVERIFY_HEARD(recorder, stretches.size() >= 2);
         // Goes on where it paused: each stretch of sound is the disc's audio, and the next one
         // takes up where the last left off, but for what the monitor drops or keeps around a
@@ -634,7 +606,8 @@ private slots:
             [&] { return !MonitorRecorder::isSilent(recorder.recordedSoFar()); }, 10000));
         QTest::qWait(500);
         player.Stop();
-        const auto stretches = heardStretches(recorder.stop(), longDisc.allAudio());
+        const auto stretches =
+            MonitorRecorder::heardStretches(recorder.stop(), longDisc.allAudio());
         QVERIFY_HEARD(recorder, !stretches.empty());
         QVERIFY_HEARD(recorder, stretches.front().first >= 0);
         QVERIFY_HEARD(recorder, stretches.front().first > qsizetype(silentAt * 44.1));

@@ -14,7 +14,6 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTest>
-#include <cstring>
 
 namespace {
 constexpr qsizetype sectorBytes = 2352;
@@ -46,41 +45,6 @@ QByteArray withoutSilentFrames(const QByteArray& pcm)
             out.append(pcm.constData() + i, frameBytes);
     }
     return out;
-}
-// The stretches of sound in a recording, each as the frames of `audio` it played, [first, end);
-// a stretch that is not `audio` sample for sample is {-1, -1}. Sound that runs on from one place
-// of `audio` to another with no silence between (a track cut short where another starts at once)
-// is a stretch for each place.
-std::vector<std::pair<qsizetype, qsizetype>> heardStretches(const QByteArray& raw,
-                                                            const QByteArray& audio)
-{
-    std::vector<std::pair<qsizetype, qsizetype>> stretches;
-    for (qsizetype i = 0; i + frameBytes <= raw.size();) {
-        if (silentAt(raw, i)) {
-            i += frameBytes;
-            continue;
-        }
-        qsizetype end = i;
-        while (end + frameBytes <= raw.size() && !silentAt(raw, end))
-            end += frameBytes;
-        while (i < end) {
-            const qsizetype at =
-                end - i >= 64 ? MonitorRecorder::findFrames(audio, raw.mid(i, 64)) : -1;
-            if (at < 0) {
-                stretches.emplace_back(-1, -1);
-                break;
-            }
-            qsizetype same = 0;
-            while (i + same < end && at + same + frameBytes <= audio.size() &&
-                   std::memcmp(raw.constData() + i + same, audio.constData() + at + same,
-                               frameBytes) == 0)
-                same += frameBytes;
-            stretches.emplace_back(at / frameBytes, (at + same) / frameBytes);
-            i += same;
-        }
-        i = end;
-    }
-    return stretches;
 }
 QJsonObject manifest(const char* variable, const char* name)
 {
@@ -200,7 +164,7 @@ private slots:
         QCOMPARE(player.Position(), player.Length());
         QTest::qWait(300);
         const QByteArray heard = recorder.stop();
-        const auto stretches = heardStretches(heard, audio);
+        const auto stretches = MonitorRecorder::heardStretches(heard, audio);
         QVERIFY_HEARD(recorder, stretches.size() >= 3);
         for (const auto& s : stretches)
             QVERIFY2_HEARD(recorder, s.first >= 0,

@@ -7,6 +7,7 @@
 #include <QTest>
 #include <QThread>
 #include <algorithm>
+#include <cstring>
 
 namespace {
 // The one account of late cycles that every test of what was heard goes through.
@@ -103,6 +104,40 @@ qsizetype MonitorRecorder::findFrames(const QByteArray& haystack, const QByteArr
             return at;
         from = at + 1;
     }
+}
+
+std::vector<std::pair<qsizetype, qsizetype>>
+MonitorRecorder::heardStretches(const QByteArray& raw, const QByteArray& audio)
+{
+    const auto silentAt = [&](qsizetype at) {
+        return !raw[at] && !raw[at + 1] && !raw[at + 2] && !raw[at + 3];
+    };
+    std::vector<std::pair<qsizetype, qsizetype>> stretches;
+    for (qsizetype i = 0; i + bytesPerFrame <= raw.size();) {
+        if (silentAt(i)) {
+            i += bytesPerFrame;
+            continue;
+        }
+        qsizetype end = i;
+        while (end + bytesPerFrame <= raw.size() && !silentAt(end))
+            end += bytesPerFrame;
+        while (i < end) {
+            const qsizetype at = end - i >= 64 ? findFrames(audio, raw.mid(i, 64)) : -1;
+            if (at < 0) {
+                stretches.emplace_back(-1, -1);
+                break;
+            }
+            qsizetype same = 0;
+            while (i + same < end && at + same + bytesPerFrame <= audio.size() &&
+                   std::memcmp(raw.constData() + i + same, audio.constData() + at + same,
+                               bytesPerFrame) == 0)
+                same += bytesPerFrame;
+            stretches.emplace_back(at / bytesPerFrame, (at + same) / bytesPerFrame);
+            i += same;
+        }
+        i = end;
+    }
+    return stretches;
 }
 
 bool MonitorRecorder::isSilent(const QByteArray& pcm)

@@ -4,6 +4,8 @@
 #include <QByteArray>
 #include <QProcess>
 #include <QTemporaryFile>
+#include <utility>
+#include <vector>
 
 // Records what the test sound server played, from its sink's monitor: 44100 Hz, 16-bit, stereo.
 class MonitorRecorder
@@ -30,6 +32,12 @@ public:
     // Where `needle` first appears in `haystack`, aligned to whole frames; -1 if nowhere.
     static qsizetype findFrames(const QByteArray& haystack, const QByteArray& needle);
     static bool isSilent(const QByteArray& pcm);
+    // The stretches of sound in a recording, each as the frames of `audio` it played,
+    // [first, end); a stretch that is not `audio` sample for sample is {-1, -1}. Sound that runs
+    // on from one place of `audio` to another with no silence between (a track cut short where
+    // another starts at once) is a stretch for each place.
+    static std::vector<std::pair<qsizetype, qsizetype>> heardStretches(const QByteArray& raw,
+                                                                       const QByteArray& audio);
     // A fresh null sink starts out far ahead of real time: waits until its latency has come down
     // (at most 15 s); false if it never did.
     static bool waitForSettledSink();
