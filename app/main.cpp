@@ -1,11 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/commandline.h"
-#include "app/discargument.h"
 #include "app/displaycheck.h"
 #include "app/platformarguments.h"
+#include "app/sessioninstance.h"
 #include "app/startupfailure.h"
 #include "app/tapplication.h"
 #include "base/exception.h"
+#include "player/discargument.h"
 
 #include <QFile>
 #include <cstdio>
@@ -42,6 +43,23 @@ int main(int argc, char* argv[])
     TApplication Application(arguments.count(), arguments.values());
     Application.setTitle(QStringLiteral("Temra Sound Brolt Player (CD)"));
     const bool discNamed = !commandLine.disc().isEmpty();
+    // One player a session: a later start hands its disc to the running one and ends.
+    auto* instance = new SessionInstance(&Application);
+    if (instance->claim() == SessionInstance::Claim::HeldByAnother) {
+        QString error;
+        switch (SessionInstance::handOver(
+            discNamed ? SessionInstance::addressOf(commandLine.disc()) : QString(), &error)) {
+        case SessionInstance::HandOver::Done:
+            return 0;
+        case SessionInstance::HandOver::Refused:
+            std::fprintf(stderr, "brolt-player: %s\n", qPrintable(error));
+            return 1;
+        case SessionInstance::HandOver::NoAnswer:
+            std::fprintf(stderr, "brolt-player: the player already running does not answer; "
+                                 "this one plays on its own\n");
+            break;
+        }
+    }
     try {
         // A disc named on the command line wins over BROLT_CD_DEVICE: it becomes the device the
         // player window opens (empty: the system's drive, for a bare cdda://).

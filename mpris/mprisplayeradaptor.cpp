@@ -95,4 +95,7 @@ void MprisPlayerAdaptor::SetPosition(const QDBusObjectPath& TrackId, qlonglong P
     m_service->setPosition(m_service->currentCall(), TrackId, Position);
 }
 
-void MprisPlayerAdaptor::OpenUri(const QString&) {}
+void MprisPlayerAdaptor::OpenUri(const QString& Uri)
+{
+    m_service->openUri(m_service->currentCall(), Uri);
+}

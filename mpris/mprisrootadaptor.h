@@ -28,9 +28,15 @@ public:
     bool CanQuit() const { return true; }
     bool CanRaise() const { return true; }
     bool HasTrackList() const { return false; }
-    // The player opens nothing by address: it plays the disc in the drive.
-    QStringList SupportedUriSchemes() const { return {}; }
-    QStringList SupportedMimeTypes() const { return {}; }
+    // Disc images and drives, by OpenUri.
+    QStringList SupportedUriSchemes() const
+    {
+        return {QStringLiteral("file"), QStringLiteral("cdda")};
+    }
+    QStringList SupportedMimeTypes() const
+    {
+        return {QStringLiteral("application/x-cue"), QStringLiteral("application/x-cdrdao-toc")};
+    }
 
 public slots:
     void Raise();

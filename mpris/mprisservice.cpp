@@ -14,6 +14,7 @@
 #include <QDBusConnectionInterface>
 #include <QEvent>
 #include <QTimer>
+#include <QUrl>
 #include <limits>
 
 namespace {
@@ -182,11 +183,32 @@ void MprisService::answerWithError(const QDBusMessage& call, const HandlerError&
 
 void MprisService::raiseWindow()
 {
-    m_window->setVisible(true);
-    if (m_window->isMinimized())
-        m_window->setWindowState(m_window->windowState() & ~Qt::WindowMinimized);
-    m_window->raise();
-    m_window->activateWindow();
+    m_window->comeToFront();
+}
+
+void MprisService::openUri(const QDBusMessage& call, const QString& uri)
+{
+    call.setDelayedReply(true);
+    const QUrl url(uri, QUrl::StrictMode);
+    const QString scheme = url.scheme().toLower();
+    if (!url.isValid() || !uri.contains(QLatin1String("://"))) {
+        m_connection.send(call.createErrorReply(QDBusError::InvalidArgs,
+                                                QStringLiteral("%1: not an address").arg(uri)));
+        return;
+    }
+    if (scheme != QLatin1String("file") && scheme != QLatin1String("cdda")) {
+        m_connection.send(call.createErrorReply(
+            QDBusError::NotSupported,
+            QStringLiteral("%1: not an address the player opens (file:// or cdda://)").arg(uri)));
+        return;
+    }
+    m_window->openDisc(uri, [connection = m_connection, call](const QString& error) {
+        connection.send(error.isEmpty()
+                            ? call.createReply()
+                            : call.createErrorReply(
+                                  QStringLiteral("io.example.zbq.BroltPlayer.EMCIDeviceError"),
+                                  error));
+    });
 }
 
 void MprisService::statusChanged()

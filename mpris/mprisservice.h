@@ -55,6 +55,9 @@ public:
     double volume() const;
     void setVolume(double volume);
     void raiseWindow();
+    // Puts in the disc a file:// or cdda:// address names and plays it; answered once it plays,
+    // or with why not (the disc in use then stays).
+    void openUri(const QDBusMessage& call, const QString& uri);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -1,14 +1,20 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "player/unit1.h"
 
+#include "base/handlererror.h"
 #include "info/unit2.h"
 #include "player/cd_audio/cdaudioplayer.h"
 #include "player/cd_audio/common/tmsf.h"
 #include "player/cd_audio/drive/cddrive.h"
+#include "player/cd_audio/emcideviceerror.h"
+#include "player/discargument.h"
 #include "skin/timage.h"
 #include "skin/tlabel.h"
 #include "skin/windowbuilder.h"
 
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QMimeData>
 #include <QPushButton>
 #include <QTimer>
 
@@ -86,6 +92,7 @@ try : m_drive(std::move(drive)) {
     Form1 = this;
     const WindowDescription layout = description();
     WindowBuilder(this, layout).build();
+    setAcceptDrops(true);
     if (layout.window.visible)
         show();
 } catch (...) {
@@ -175,4 +182,65 @@ void TForm1::Timer1Timer(QObject*)
     const Tmsf position = Tmsf::fromValue(MediaPlayer1->Position());
     Label10->setCaption(QString::asprintf("%.2d", position.track));
     Label11->setCaption(QString::asprintf("%.2d:%.2d", position.minutes, position.seconds));
+}
+
+void TForm1::openDisc(const QString& address, std::function<void(const QString& error)> done)
+{
+    QString deviceName;
+    try {
+        deviceName = DiscArgument::deviceName(address);
+    } catch (const EMCIDeviceError& error) {
+        done(error.message());
+        return;
+    }
+    // What the device says of a disc it cannot open does not always name it.
+    MediaPlayer1->changeDisc(deviceName,
+                             [deviceName, done = std::move(done)](const QString& error) {
+                                 done(error.isEmpty() || error.contains(deviceName)
+                                          ? error
+                                          : QStringLiteral("%1: %2").arg(deviceName, error));
+                             });
+}
+
+void TForm1::comeToFront(const QString& activationToken)
+{
+    // Wayland lets a window take the focus only with a token the desktop gave for it; Qt takes
+    // one from the environment at the next activation.
+    if (!activationToken.isEmpty())
+        qputenv("XDG_ACTIVATION_TOKEN", activationToken.toUtf8());
+    setVisible(true);
+    if (isMinimized())
+        setWindowState(windowState() & ~Qt::WindowMinimized);
+    raise();
+    activateWindow();
+}
+
+QString TForm1::droppedDisc(const QMimeData* data)
+{
+    if (!data->hasUrls() || data->urls().isEmpty())
+        return {};
+    const QUrl first = data->urls().constFirst();
+    const QString suffix = first.path().section(u'.', -1).toLower();
+    if (!first.isLocalFile() || (suffix != QLatin1String("cue") && suffix != QLatin1String("toc")))
+        return {};
+    return first.toString(QUrl::FullyEncoded);
+}
+
+void TForm1::dragEnterEvent(QDragEnterEvent* event)
+{
+    if (!droppedDisc(event->mimeData()).isEmpty())
+        event->acceptProposedAction();
+}
+
+void TForm1::dropEvent(QDropEvent* event)
+{
+    const QString disc = droppedDisc(event->mimeData());
+    if (disc.isEmpty())
+        return;
+    event->acceptProposedAction();
+    // Refused, it is said as a command's error is, and the disc in use stays.
+    openDisc(disc, [](const QString& error) {
+        if (!error.isEmpty())
+            HandlerError::run([&] { throw EMCIDeviceError(error); });
+    });
 }

@@ -4,10 +4,14 @@
 #include "skin/windowdescription.h"
 
 #include <QWidget>
+#include <functional>
 #include <memory>
 
 class CdAudioPlayer;
 class CdDrive;
+class QDragEnterEvent;
+class QDropEvent;
+class QMimeData;
 class QPushButton;
 class QTimer;
 class TImage;
@@ -68,7 +72,24 @@ public:
     void Button3Click(QObject* Sender);
     void Timer1Timer(QObject* Sender);
 
+    // Puts in the disc `address` names (a path, or a file:// or cdda:// address) and plays it
+    // from its start; `done` then gets an empty text. One that
+    // names no disc the device can open gets why, and the disc in use stays.
+    void openDisc(
+        const QString& address,
+        std::function<void(const QString& error)> done = [](const QString&) {});
+    // Shows the window, restored and in front; `activationToken` is the desktop's leave to take
+    // the focus, when the request came with one.
+    void comeToFront(const QString& activationToken = QString());
+
+protected:
+    // A .cue or .toc dropped from the file manager opens as a disc; of several, the first.
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+
 private:
+    static QString droppedDisc(const QMimeData* data);
+
     std::unique_ptr<CdDrive> m_drive; // until the device is made with it
 };
 

@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <thread>
 #include <utility>
 
 namespace {
@@ -96,6 +97,19 @@ void CdAudioPlayer::setDeviceName(const QString& deviceName)
     m_deviceName = deviceName;
 }
 
+QString CdAudioPlayer::openDrive(CdDrive& drive, const QString& deviceName)
+{
+    if (const QString error = drive.open(deviceName); !error.isEmpty())
+        return error;
+    // An image of a CD-ROM or Video CD is no disc of music: refused as a file of another kind is.
+    if (const DiscToc toc = drive.toc(); drive.isImage() && !toc.isEmpty() && !toc.hasAudio()) {
+        drive.close();
+        return QStringLiteral("%1: no audio tracks; a data disc holds nothing to play")
+            .arg(deviceName);
+    }
+    return {};
+}
+
 void CdAudioPlayer::Open()
 {
     if (m_open)
@@ -103,17 +117,13 @@ void CdAudioPlayer::Open()
     if (m_readerDone.valid())
         m_readerDone.wait(); // a read left running by the last Close has closed the drive
     m_reader.reset();
-    const QString error = m_drive->open(m_deviceName);
-    if (!error.isEmpty())
+    if (const QString error = openDrive(*m_drive, m_deviceName); !error.isEmpty())
         throw EMCIDeviceError(error);
-    // An image of a CD-ROM or Video CD is no disc of music: refused as a file of another kind is.
-    if (const DiscToc toc = m_drive->toc();
-        m_drive->isImage() && !toc.isEmpty() && !toc.hasAudio()) {
-        m_drive->close();
-        throw EMCIDeviceError(
-            QStringLiteral("%1: no audio tracks; a data disc holds nothing to play")
-                .arg(m_deviceName));
-    }
+    attachDrive();
+}
+
+void CdAudioPlayer::attachDrive()
+{
     m_ring = std::make_shared<AudioRingBuffer>(size_t(readAheadBytes), size_t(burstBytes));
     // The engine's threads only post to the UI thread, each event with the run it belongs to;
     // that run may be over by then, and the event is dropped.
@@ -164,6 +174,55 @@ void CdAudioPlayer::Close()
     m_mode = Mode::NotReady;
     m_toc = DiscToc();
     m_position = 0;
+}
+
+void CdAudioPlayer::changeDisc(const QString& deviceName,
+                               std::function<void(const QString& error)> done)
+{
+    const uint64_t change = ++m_change;
+    auto drive = std::make_shared<AutoDrive>();
+    // Opening may wait for a drive to spin up: never on this thread. A thread still opening when
+    // the program ends is left to the end of the process, as a read in a stalled drive is.
+    std::thread([drive, deviceName, change, done = std::move(done), toThisThread = m_poster->post(),
+                 this] {
+        const QString error = openDrive(*drive, deviceName);
+        toThisThread([this, drive, deviceName, change, done, error] {
+            finishChange(change, drive, deviceName, error, done);
+        });
+    }).detach();
+}
+
+void CdAudioPlayer::finishChange(uint64_t change, const std::shared_ptr<CdDrive>& drive,
+                                 const QString& deviceName, const QString& error,
+                                 const std::function<void(const QString&)>& done)
+{
+    if (change != m_change) {
+        if (error.isEmpty())
+            drive->close();
+        done(QStringLiteral("%1: another disc was put in first").arg(deviceName));
+        return;
+    }
+    if (!error.isEmpty()) {
+        done(error);
+        return;
+    }
+    const Announcement announcement(this);
+    const bool hadDisc = m_open && hasDisc();
+    Close();
+    // The old disc's reader may still be inside a slow read: it goes on to its end beside the new
+    // one, and closes its own drive then.
+    if (m_reader)
+        m_retired.emplace_back(std::move(m_reader), std::move(m_readerDone));
+    m_readerDone = {};
+    std::erase_if(m_retired, [](const auto& retired) {
+        return retired.second.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
+    });
+    m_drive = drive;
+    m_deviceName = deviceName;
+    attachDrive();
+    m_discChange = hadDisc ? DiscChange::Replaced : DiscChange::Inserted;
+    Play(); // from the new disc's start, or as soon as a drive has read it
+    done(QString());
 }
 
 void CdAudioPlayer::requireOpen() const

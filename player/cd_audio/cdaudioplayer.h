@@ -6,9 +6,12 @@
 #include <QObject>
 #include <QString>
 #include <cstdint>
+#include <functional>
 #include <future>
 #include <memory>
 #include <optional>
+#include <utility>
+#include <vector>
 
 class AudioRingBuffer;
 class CdDrive;
@@ -77,6 +80,13 @@ public:
 
     void Close();
 
+    // Puts another disc in: opens `deviceName` (as setDeviceName names one) off this thread while
+    // the disc in use plays on; once it is open, the device gives up the old disc and plays the new
+    // one from its start (a disc in a drive as soon as it has been read). `done` is called on this
+    // thread with an empty text when the new disc is in, or with why it was refused; the old disc
+    // then stays as it was. A later change overtakes one still opening.
+    void changeDisc(const QString& deviceName, std::function<void(const QString& error)> done);
+
     // Position heard now, to the nearest CD frame, in TMSF: track in the low byte, then minutes,
     // seconds, frames (minutes and seconds from the start of the track). 0 when the device
     // cannot report one.
@@ -122,6 +132,14 @@ signals:
 private:
     class Announcement;
 
+    // Opens `drive` as the device named `deviceName`; the failure's text, or empty. Also runs off
+    // the UI thread, for a change of disc.
+    static QString openDrive(CdDrive& drive, const QString& deviceName);
+    // The rest of Open, once m_drive is open.
+    void attachDrive();
+    void finishChange(uint64_t change, const std::shared_ptr<CdDrive>& drive,
+                      const QString& deviceName, const QString& error,
+                      const std::function<void(const QString&)>& done);
     void requireOpen() const;
     bool hasDisc() const;
     void pollMedia();
@@ -159,6 +177,9 @@ private:
     // After a Close, the stopped reader, until the next Open or the device's end joins its thread.
     std::unique_ptr<DiscReader> m_reader;
     std::shared_future<void> m_readerDone; // the last reader is done with the drive
+    // Readers of discs given up for another, each until it is done with its own drive.
+    std::vector<std::pair<std::unique_ptr<DiscReader>, std::shared_future<void>>> m_retired;
+    uint64_t m_change = 0; // the last change of disc asked for
     QTimer* m_reconnectTimer = nullptr;
     QTimer* m_silentEndTimer = nullptr;
     QTimer* m_mediaTimer = nullptr;

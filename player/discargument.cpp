@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "app/discargument.h"
+#include "player/discargument.h"
 
 #include "player/cd_audio/emcideviceerror.h"
 
