@@ -25,16 +25,10 @@ constexpr int answerWithinMs = 2500;
 // player's own error box.
 constexpr int takenAfterMs = 1000;
 
-// The desktop's leave for the running player to take the focus: xdg-activation's token on
-// Wayland, the startup notification's id on X11.
+// The desktop's leave for the running player to take the focus (xdg-activation, on Wayland).
 QString activationToken(const QVariantMap& platformData)
 {
-    for (const char* key : {"activation-token", "desktop-startup-id"}) {
-        if (const QString token = platformData.value(QLatin1String(key)).toString();
-            !token.isEmpty())
-            return token;
-    }
-    return {};
+    return platformData.value(QStringLiteral("activation-token")).toString();
 }
 } // namespace
 
@@ -86,12 +80,10 @@ SessionInstance::HandOver SessionInstance::handOver(const QString& address, QStr
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected())
         return HandOver::NoAnswer;
+    // The launcher's token is the running player's to use: this start shows no window.
     QVariantMap platformData;
-    for (const auto& [variable, key] : {std::pair{"XDG_ACTIVATION_TOKEN", "activation-token"},
-                                        std::pair{"DESKTOP_STARTUP_ID", "desktop-startup-id"}}) {
-        if (const QString token = qEnvironmentVariable(variable); !token.isEmpty())
-            platformData.insert(QLatin1String(key), token);
-    }
+    if (const QString token = qEnvironmentVariable("XDG_ACTIVATION_TOKEN"); !token.isEmpty())
+        platformData.insert(QStringLiteral("activation-token"), token);
     QDBusMessage call = QDBusMessage::createMethodCall(
         serviceName, objectPath, interfaceName,
         address.isEmpty() ? QStringLiteral("Activate") : QStringLiteral("Open"));

@@ -13,6 +13,7 @@
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTest>
+#include <algorithm>
 #include <csignal>
 #include <functional>
 
@@ -327,6 +328,53 @@ private slots:
         QVERIFY_HEARD(recorder, stretches[0].second > 44100 / 2 && stretches[0].second < track2);
         QVERIFY_HEARD(recorder, stretches[1].first >= track2 &&
                                     stretches[1].first <= track2 + monitorLossAtStart);
+    }
+
+    // Another disc put in while one plays: one refused leaves the old disc playing; of two asked
+    // for at once the later wins; the new disc is heard from its first sample, with nothing of the
+    // old one after it.
+    void changeDiscWhilePlaying()
+    {
+        TestDisc next{{{300}}}; // its audio is none of the old disc's second track
+        MonitorRecorder recorder;
+        QVERIFY(recorder.start());
+        CdAudioPlayer player;
+        openDisc(player, threeTracks.cuePath());
+        player.Play();
+        player.Next();
+        QTest::qWait(700);
+        const QString unanswered = QStringLiteral("no answer");
+        QString refused = unanswered;
+        player.changeDisc(QStringLiteral("/nonexistent/disc.cue"),
+                          [&](const QString& error) { refused = error; });
+        QTRY_VERIFY(refused != unanswered);
+        QVERIFY2(refused.contains(QLatin1String("/nonexistent/disc.cue")), qPrintable(refused));
+        QCOMPARE(player.mode(), CdAudioPlayer::Mode::Playing);
+        QCOMPARE(trackOf(player.Position()), 2);
+
+        QSignalSpy discs(&player, &CdAudioPlayer::discChanged);
+        QString overtaken = unanswered;
+        QString done = unanswered;
+        player.changeDisc(threeTracks.cuePath(), [&](const QString& error) { overtaken = error; });
+        player.changeDisc(next.cuePath(), [&](const QString& error) { done = error; });
+        QTRY_VERIFY(done != unanswered && overtaken != unanswered);
+        QCOMPARE(done, QString());
+        QVERIFY2(overtaken.contains(QLatin1String("another disc")), qPrintable(overtaken));
+        QCOMPARE(discs.count(), 1);
+        QCOMPARE(discs.at(0).at(0).value<CdAudioPlayer::DiscChange>(),
+                 CdAudioPlayer::DiscChange::Replaced);
+        QCOMPARE(player.trackCount(), 1);
+        QCOMPARE(player.mode(), CdAudioPlayer::Mode::Playing);
+        QTest::qWait(1000);
+        player.Stop();
+
+        const auto stretches = MonitorRecorder::heardStretches(recorder.stop(), next.allAudio());
+        const auto first = std::find_if(stretches.begin(), stretches.end(),
+                                        [](const auto& stretch) { return stretch.first >= 0; });
+        QVERIFY_HEARD(recorder, first != stretches.end());
+        QVERIFY_HEARD(recorder, first->first <= lostLeadIn / 4);
+        QVERIFY_HEARD(recorder, first->second - first->first > 44100 / 2);
+        QVERIFY_HEARD(recorder, first + 1 == stretches.end());
     }
 
     void pauseAndResumeLeaveNoGapOrRepeat()

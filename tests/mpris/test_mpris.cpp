@@ -205,6 +205,11 @@ private slots:
         QTest::newRow("CanQuit") << rootInterface << "CanQuit" << yes;
         QTest::newRow("CanRaise") << rootInterface << "CanRaise" << yes;
         QTest::newRow("HasTrackList") << rootInterface << "HasTrackList" << no;
+        QTest::newRow("SupportedUriSchemes") << rootInterface << "SupportedUriSchemes"
+                                             << "array [ file cdda ]";
+        QTest::newRow("SupportedMimeTypes")
+            << rootInterface << "SupportedMimeTypes"
+            << "array [ application/x-cue application/x-cdrdao-toc ]";
         for (const char* can : {"CanPlay", "CanPause", "CanGoNext", "CanGoPrevious", "CanControl"})
             QTest::newRow(can) << playerInterface << can << yes;
         QTest::newRow("CanSeek") << playerInterface << "CanSeek" << yes;
@@ -219,7 +224,7 @@ private slots:
         QFETCH(QString, expected);
         openPlayer(QStringLiteral("three-tracks.cue"));
         QCOMPARE(playerctl({"-l"}).out, QStringLiteral("brolt_player"));
-        QCOMPARE(propertyText(interface, name), expected);
+        QCOMPARE(propertyText(interface, name).simplified(), expected);
     }
 
     // The track's number and length from the table of contents; title, artist and album from
@@ -707,8 +712,9 @@ private slots:
         QTRY_VERIFY(Form1->isActiveWindow());
     }
 
-    // The program itself: a second player takes a name of its own, plays on request, and Quit
-    // stops the disc and ends it normally.
+    // The program itself: a second player (one that found no player answering on the program's
+    // own name, as here where the first runs in this test) takes an MPRIS name of its own, plays
+    // on request, and Quit stops the disc and ends it normally.
     void secondPlayerAndQuit()
     {
         openPlayer(QStringLiteral("three-tracks.cue"));

@@ -10,6 +10,7 @@
 #include <QDBusMessage>
 #include <QDBusObjectPath>
 #include <QDBusVariant>
+#include <QUrl>
 #include <QXmlStreamReader>
 #include <QtTest>
 #include <cmath>
@@ -159,6 +160,8 @@ class TestMprisBus : public QObject
         text += QStringLiteral(" volume %1").arg(device()->volume());
         if (Form1->isMinimized())
             text += QStringLiteral(" minimised");
+        if (device()->trackCount() != 2) // another disc than the one opened
+            text += QStringLiteral(" of %1 tracks").arg(device()->trackCount());
         return text;
     }
 
@@ -272,9 +275,33 @@ private slots:
         row("SetPosition to the most, playing", playing, playerInterface, "SetPosition",
             {path(track(1)), int64Max}, {}, "Playing 01 volume 1");
 
-        // OpenUri: the player opens nothing by address.
-        row("OpenUri", stopped, playerInterface, "OpenUri", {QStringLiteral("file:///etc/hosts")},
-            {}, {});
+        // OpenUri: a disc image or drive by its address; the disc in use stays for anything else.
+        const QString sheet =
+            QUrl::fromLocalFile(DiscImages::path(QStringLiteral("three-tracks.cue"))).toString();
+        const QString refused = QStringLiteral("io.example.zbq.BroltPlayer.EMCIDeviceError");
+        row("OpenUri of a sheet", stopped, playerInterface, "OpenUri", {sheet}, {},
+            "Playing 01 volume 1 of 3 tracks");
+        row("OpenUri of a sheet, playing", playing, playerInterface, "OpenUri", {sheet}, {},
+            "Playing 01 volume 1 of 3 tracks");
+        row("OpenUri of a sheet, upper-case scheme", stopped, playerInterface, "OpenUri",
+            {QStringLiteral("FILE") + sheet.mid(4)}, {}, "Playing 01 volume 1 of 3 tracks");
+        row("OpenUri of a file that is no disc", playing, playerInterface, "OpenUri",
+            {QStringLiteral("file:///etc/hosts")}, refused, {});
+        row("OpenUri of a missing file", stopped, playerInterface, "OpenUri",
+            {QStringLiteral("file:///nonexistent/album.cue")}, refused, {});
+        row("OpenUri of a drive not there", playing, playerInterface, "OpenUri",
+            {QStringLiteral("cdda://nosuchdrive")}, refused, {});
+        row("OpenUri of a file on another host", stopped, playerInterface, "OpenUri",
+            {QStringLiteral("file://elsewhere/album.cue")}, refused, {});
+        row("OpenUri of another scheme", playing, playerInterface, "OpenUri",
+            {QStringLiteral("smb://server/album.cue")},
+            QStringLiteral("org.freedesktop.DBus.Error.NotSupported"), {});
+        row("OpenUri of a path", stopped, playerInterface, "OpenUri",
+            {DiscImages::path(QStringLiteral("three-tracks.cue"))},
+            QStringLiteral("org.freedesktop.DBus.Error.InvalidArgs"), {});
+        row("OpenUri of what is no address", stopped, playerInterface, "OpenUri",
+            {QStringLiteral("not a uri at all")},
+            QStringLiteral("org.freedesktop.DBus.Error.InvalidArgs"), {});
         row("OpenUri without an address", stopped, playerInterface, "OpenUri", {}, unknownMethod,
             {});
         row("OpenUri by a number", stopped, playerInterface, "OpenUri", {7}, unknownMethod, {});
