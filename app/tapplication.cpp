@@ -12,13 +12,27 @@
 #include <QIcon>
 #include <QTimer>
 
+namespace {
+// Set by the program itself, not by the user: taken back once Qt has read it.
+constexpr char ownNoShm[] = "brolt-player";
+} // namespace
+
 void TApplication::prepareEnvironment()
 {
     qputenv("QT_ENABLE_HIGHDPI_SCALING", "0");
+    // Each repaint through X11's shared memory comes back as a completion event, which wakes Qt's
+    // X thread and then the window's: two wake-ups a second for the readout's tick. A window this
+    // small is as cheap to send through the socket.
+    if (!qEnvironmentVariableIsSet("QT_XCB_NO_MITSHM"))
+        qputenv("QT_XCB_NO_MITSHM", ownNoShm);
 }
 
 TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv)
 {
+    // Qt has read it; the programs the player starts (the link opener's browser) get the user's
+    // own environment.
+    if (qgetenv("QT_XCB_NO_MITSHM") == ownNoShm)
+        qunsetenv("QT_XCB_NO_MITSHM");
     // One name for both windows' WM_CLASS and the desktop entry that names the program.
     setApplicationName(QStringLiteral("brolt-player"));
     setDesktopFileName(QStringLiteral("brolt-player"));

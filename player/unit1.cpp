@@ -93,6 +93,8 @@ try : m_drive(std::move(drive)) {
     const WindowDescription layout = description();
     WindowBuilder(this, layout).build();
     setAcceptDrops(true);
+    // The readout's tick is the device's look at the drive too: one wake-up a second for both.
+    MediaPlayer1->followTick(Timer1);
     if (layout.window.visible)
         show();
 } catch (...) {

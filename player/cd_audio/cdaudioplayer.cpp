@@ -92,6 +92,12 @@ CdAudioPlayer::~CdAudioPlayer()
     Close();
 }
 
+void CdAudioPlayer::followTick(QTimer* tick)
+{
+    delete std::exchange(m_mediaTimer, nullptr);
+    connect(tick, &QTimer::timeout, this, &CdAudioPlayer::pollMedia);
+}
+
 void CdAudioPlayer::setDeviceName(const QString& deviceName)
 {
     m_deviceName = deviceName;
@@ -151,7 +157,8 @@ void CdAudioPlayer::attachDrive()
     m_open = true;
     takeDisc();
     m_announcedTrack = Tmsf::fromValue(Position()).track;
-    m_mediaTimer->start();
+    if (m_mediaTimer)
+        m_mediaTimer->start();
 }
 
 void CdAudioPlayer::Close()
@@ -159,7 +166,8 @@ void CdAudioPlayer::Close()
     if (!m_open)
         return;
     const Announcement announcement(this);
-    m_mediaTimer->stop();
+    if (m_mediaTimer)
+        m_mediaTimer->stop();
     if (m_mode == Mode::Playing)
         stopRun();
     releaseRun();

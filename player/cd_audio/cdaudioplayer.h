@@ -118,6 +118,10 @@ public:
 
     bool AutoRewind = true;
 
+    // Looks at the drive at each of `tick`'s timeouts instead of on a timer of its own, so that
+    // one wake-up a second serves the window's readout and the look at the drive.
+    void followTick(QTimer* tick);
+
 signals:
     // What changed, each emitted on the UI thread once the command or the event that changed it
     // is done: the mode (by a command or by itself: end of disc, disc removed...); the disc in the
@@ -182,7 +186,7 @@ private:
     uint64_t m_change = 0; // the last change of disc asked for
     QTimer* m_reconnectTimer = nullptr;
     QTimer* m_silentEndTimer = nullptr;
-    QTimer* m_mediaTimer = nullptr;
+    QTimer* m_mediaTimer = nullptr; // none while following another's tick
     QTimer* m_trackTimer = nullptr;
     bool m_open = false;
     uint64_t m_generation = 0;    // the ring's run while playing (or paused) to the server
