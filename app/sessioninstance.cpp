@@ -8,9 +8,11 @@
 
 #include <QDBusConnectionInterface>
 #include <QDir>
+#include <QFile>
 #include <QTimer>
 #include <QUrl>
 #include <memory>
+#include <sys/stat.h>
 
 namespace {
 const QString interfaceName = QStringLiteral("org.freedesktop.Application");
@@ -71,8 +73,15 @@ QString SessionInstance::addressOf(const QString& argument)
     const qsizetype colon = argument.indexOf(u':');
     if (colon > 0 && argument.mid(colon).startsWith(QLatin1String("://")))
         return argument;
-    return QUrl::fromLocalFile(QDir::cleanPath(QDir::current().absoluteFilePath(argument)))
-        .toString(QUrl::FullyEncoded);
+    const QString path = QDir::cleanPath(QDir::current().absoluteFilePath(argument));
+    // A drive by its device file is a cdda:// address, as the desktop names one.
+    struct stat st
+    {
+    };
+    if (::stat(QFile::encodeName(path).constData(), &st) == 0 &&
+        (S_ISBLK(st.st_mode) || S_ISCHR(st.st_mode)))
+        return QStringLiteral("cdda://") + QString::fromLatin1(QUrl::toPercentEncoding(path, "/"));
+    return QUrl::fromLocalFile(path).toString(QUrl::FullyEncoded);
 }
 
 SessionInstance::HandOver SessionInstance::handOver(const QString& address, QString* error)

@@ -89,6 +89,8 @@ def test_a_later_start_hands_its_disc_to_the_running_player(running, form):
     new_disc_heard_from_its_first_sample(recorder, since)
     assert find_windows(TITLE) == [window]
     assert player.process.poll() is None
+    # The desktop's controls follow: the new disc's first track, 4 s long.
+    assert run("playerctl", "-p", "brolt_player", "metadata", "mpris:length").stdout.strip() == "4000000"
 
 
 def test_a_later_start_without_a_disc_brings_the_running_player_to_the_front(running):
