@@ -103,8 +103,12 @@ void CdAudioPlayer::setDeviceName(const QString& deviceName)
     m_deviceName = deviceName;
 }
 
-QString CdAudioPlayer::openDrive(CdDrive& drive, const QString& deviceName)
+QString CdAudioPlayer::openDrive(CdDrive& drive, const QString& deviceName,
+                                 std::function<void()> discReady)
 {
+    // A drive's disc is read off the caller's thread, so that neither the window at start nor a
+    // change of disc waits for a spin-up.
+    drive.setDiscReady(std::move(discReady));
     if (const QString error = drive.open(deviceName); !error.isEmpty())
         return error;
     // An image of a CD-ROM or Video CD is no disc of music: refused as a file of another kind is.
@@ -123,7 +127,7 @@ void CdAudioPlayer::Open()
     if (m_readerDone.valid())
         m_readerDone.wait(); // a read left running by the last Close has closed the drive
     m_reader.reset();
-    if (const QString error = openDrive(*m_drive, m_deviceName); !error.isEmpty())
+    if (const QString error = openDrive(*m_drive, m_deviceName, discReadyCall()); !error.isEmpty())
         throw EMCIDeviceError(error);
     attachDrive();
 }
@@ -150,8 +154,6 @@ void CdAudioPlayer::attachDrive()
     m_output = std::make_unique<PulseOutput>(*m_ring, std::move(events));
     if (m_volume)
         m_output->setVolume(*m_volume);
-    // A disc put in is read off this thread; once it has been, the device looks again at once.
-    m_drive->setDiscReady([this, toThisThread] { toThisThread([this] { pollMedia(); }); });
     m_reader = std::make_unique<DiscReader>(m_drive, m_ring, m_output->dataArrivedCall(),
                                             post(&CdAudioPlayer::driveGone));
     m_open = true;
@@ -159,6 +161,15 @@ void CdAudioPlayer::attachDrive()
     m_announcedTrack = Tmsf::fromValue(Position()).track;
     if (m_mediaTimer)
         m_mediaTimer->start();
+    // A disc read meanwhile by a drive opened off this thread is taken now.
+    if (m_drive->isOpeningDisc())
+        pollMedia();
+}
+
+std::function<void()> CdAudioPlayer::discReadyCall()
+{
+    // A disc put in is read off this thread; once it has been, the device looks again at once.
+    return [this, toThisThread = m_poster->post()] { toThisThread([this] { pollMedia(); }); };
 }
 
 void CdAudioPlayer::Close()
@@ -192,8 +203,8 @@ void CdAudioPlayer::changeDisc(const QString& deviceName,
     // Opening may wait for a drive to spin up: never on this thread. A thread still opening when
     // the program ends is left to the end of the process, as a read in a stalled drive is.
     std::thread([drive, deviceName, change, done = std::move(done), toThisThread = m_poster->post(),
-                 this] {
-        const QString error = openDrive(*drive, deviceName);
+                 discReady = discReadyCall(), this] {
+        const QString error = openDrive(*drive, deviceName, discReady);
         toThisThread([this, drive, deviceName, change, done, error] {
             finishChange(change, drive, deviceName, error, done);
         });

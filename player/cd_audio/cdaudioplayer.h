@@ -138,7 +138,10 @@ private:
 
     // Opens `drive` as the device named `deviceName`; the failure's text, or empty. Also runs off
     // the UI thread, for a change of disc.
-    static QString openDrive(CdDrive& drive, const QString& deviceName);
+    static QString openDrive(CdDrive& drive, const QString& deviceName,
+                             std::function<void()> discReady);
+    // Looks at the drive again on this thread, for a disc read off it.
+    std::function<void()> discReadyCall();
     // The rest of Open, once m_drive is open.
     void attachDrive();
     void finishChange(uint64_t change, const std::shared_ptr<CdDrive>& drive,

@@ -343,8 +343,15 @@ def test_a_slow_drive_leaves_the_window_answering(drive, bus):
 
 
 def read_to(drive):
-    """How far into the disc the drive has been read."""
-    return max((lsn + count for lsn, count in drive.reads()), default=0)
+    """How far into the disc the drive has been read with no gap from its start: the single
+    sectors libcdio and paranoia probe further on, while the disc is opened, are not its audio read
+    that far."""
+    end = 0
+    for lsn, count in sorted(drive.reads()):
+        if lsn > end:
+            break
+        end = max(end, lsn + count)
+    return end
 
 
 @pytest.mark.parametrize("faults", [{}, {"jitter": 40}], ids=["clean", "jitter 40 frames"])
@@ -374,6 +381,21 @@ def test_the_opening_is_kept_and_played_from_memory_while_the_drive_spins_up(dri
             # Paranoia may go back a few sectors to overlap what it read before.
             assert first >= OPENING - 30, f"{played}: the drive was asked for sector {first} again"
         assert DROPOUT not in running.player.stderr()
+        assert quit(running.player, running.window) == 0
+
+
+def test_the_window_does_not_wait_for_a_drive_spinning_up(drive, bus):
+    # A drive at rest that takes 8 s to start its disc: the window shows while the drive's first
+    # read is still under way (no other read asked yet), and a PLAY pressed then plays the disc from
+    # its start once it has been read.
+    disc = audio_disc((4, 2), seed=63, time_scale=1, spin_down_s=30, spin_up_ms=8000)
+    drive.insert(disc)
+    with Recorder() as recorder, program(drive, bus) as running:
+        assert len(drive.reads()) <= 1, drive.reads()
+        assert playerctl("status") == "Stopped"
+        running.click(PLAY)
+        heard(recorder, disc.track_bytes(1)[:SECOND], timeout=30, what="the disc's start, once read")
+        assert len(drive.reads()) > 1
         assert quit(running.player, running.window) == 0
 
 

@@ -52,6 +52,9 @@ public:
     // it was read. Asked between reads only, never waiting for one; the next
     // checkMediaChanged() then reads what the drive holds now.
     virtual bool discLeft() { return false; }
+    // Called from any thread once a disc being read off the caller's has been: the next
+    // checkMediaChanged() takes it. Set before open(), a drive's disc at opening is read that
+    // way too, so that open() never waits for a drive to spin up.
     virtual void setDiscReady(std::function<void()> ready) { (void)ready; }
     virtual Status status() const = 0;
     virtual DiscToc toc() const = 0;

@@ -13,10 +13,10 @@ QString cdText(cdtext_t* text, cdtext_field_t field, track_t track)
 }
 } // namespace
 
-CdioDisc::CdioDisc(const QByteArray& path, bool isImage)
+CdioDisc::CdioDisc(const QByteArray& path, bool isImage, bool readDisc)
     : m_cdio(cdio_open(path.constData(), isImage ? DRIVER_UNKNOWN : DRIVER_DEVICE))
 {
-    if (!m_cdio)
+    if (!m_cdio || !readDisc)
         return;
     readToc(isImage);
     if (!isImage)

@@ -15,8 +15,10 @@
 class CdioDisc
 {
 public:
-    // Opens the image or the drive at `path`; without a handle when libcdio cannot.
-    CdioDisc(const QByteArray& path, bool isImage);
+    // Opens the image or the drive at `path`; without a handle when libcdio cannot. With
+    // `readDisc` false, the handle alone, at once: enough to ask a drive about its medium, with
+    // no disc read (its status NoDisc, its table empty).
+    CdioDisc(const QByteArray& path, bool isImage, bool readDisc = true);
     CdioDisc(const CdioDisc&) = delete;
     CdioDisc& operator=(const CdioDisc&) = delete;
 

@@ -72,7 +72,18 @@ QString CdioDrive::open(const QString& deviceName)
         if (m_openPath.isEmpty())
             return error;
     }
-    // At start-up the window waits for the drive, as the device's opening does.
+    // Told when a disc is ready, the caller does not wait for a drive to spin up: the handle
+    // answers at once, and the disc is read behind it, as a disc put in is. An image is read at
+    // once, as it is in hand.
+    if (!m_isImage && m_discReady) {
+        auto handle = std::make_unique<CdioDisc>(QFile::encodeName(m_openPath), false, false);
+        if (!handle->isOpen())
+            return QStringLiteral("Unknown error code");
+        take(std::move(handle));
+        m_status = Status::NotReady;
+        startOpening();
+        return {};
+    }
     auto disc = std::make_unique<CdioDisc>(QFile::encodeName(m_openPath), m_isImage);
     if (!disc->isOpen()) {
         m_link.release();
