@@ -233,13 +233,16 @@ private slots:
         QVERIFY_HEARD(recorder, stretches[1].second < start[3] + 44100);
         // Back to track 2's first sample, and everything from there to the end.
         QVERIFY_HEARD(recorder, near(stretches[2].first, start[2]));
-        qsizetype heardFrames = 0;
+        qsizetype heardBytes = 0;
         for (size_t i = 2; i < stretches.size(); ++i) {
             QVERIFY_HEARD(recorder, i == 2 || stretches[i].first >= stretches[i - 1].second);
-            heardFrames += stretches[i].second - stretches[i].first;
+            heardBytes += withoutSilentFrames(
+                              audio.mid(stretches[i].first * frameBytes,
+                                        (stretches[i].second - stretches[i].first) * frameBytes))
+                              .size();
         }
         const QByteArray rest = withoutSilentFrames(audio.mid(stretches[2].first * frameBytes));
-        QVERIFY_HEARD(recorder, heardFrames * frameBytes == rest.size());
+        QVERIFY_HEARD(recorder, heardBytes == rest.size());
     }
 
     // A file that holds no CD audio, or none at all, is refused at open, naming it and what it
