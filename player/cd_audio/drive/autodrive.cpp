@@ -34,6 +34,8 @@ bool AutoDrive::isForSheetReader(const QString& deviceName)
     // Unless it has PREGAP silence (as image tools write before the songs of a mixed-mode disc):
     // libcdio keeps its length but neither plays it nor counts it in the disc's positions, so
     // that every later track would start early. The sheet reader lays it out as over audio files.
+    if (!binary || !text->hasPregapLines())
+        return false;
     QString unread;
     const std::optional<CueSheet> sheet = CueSheet::read(*text, deviceName, &unread);
     return sheet && std::any_of(sheet->tracks.begin(), sheet->tracks.end(),
