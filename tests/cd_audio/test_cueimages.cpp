@@ -14,6 +14,7 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTest>
+#include <cstring>
 
 namespace {
 constexpr qsizetype sectorBytes = 2352;
@@ -64,6 +65,48 @@ QByteArray contents(const QString& path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+using Stretches = std::vector<std::pair<qsizetype, qsizetype>>;
+// Stretches one after the other with only the disc's own silence between them (a pregap's) are
+// one: play went on through it.
+Stretches joinedAcrossSilence(const Stretches& stretches, const QByteArray& audio)
+{
+    Stretches joined;
+    for (const auto& s : stretches) {
+        if (!joined.empty() && joined.back().first >= 0 && s.first >= joined.back().second &&
+            MonitorRecorder::isSilent(audio.mid(joined.back().second * frameBytes,
+                                                (s.first - joined.back().second) * frameBytes)))
+            joined.back().second = s.second;
+        else
+            joined.push_back(s);
+    }
+    return joined;
+}
+// How many frames of `heard`, from where it plays the disc's frame `discFrame` at or after
+// `heardAt` (a byte), are the disc's frame for frame, silence included; `heardAt` moves past
+// them.
+qsizetype framesAsOnDisc(const QByteArray& heard, qsizetype& heardAt, const QByteArray& audio,
+                         qsizetype discFrame)
+{
+    const QByteArray disc = audio.mid(discFrame * frameBytes);
+    const qsizetype found = MonitorRecorder::findFrames(heard.mid(heardAt), disc.left(256));
+    if (found < 0)
+        return 0;
+    const qsizetype at = heardAt + found;
+    qsizetype same = 0;
+    while (at + same + frameBytes <= heard.size() && same + frameBytes <= disc.size() &&
+           std::memcmp(heard.constData() + at + same, disc.constData() + same, frameBytes) == 0)
+        same += frameBytes;
+    heardAt = at + same;
+    return same / frameBytes;
+}
+int firstSong(const QJsonArray& tracks)
+{
+    for (const QJsonValue t : tracks) {
+        if (t.toObject().value(QLatin1String("audio")).toBool())
+            return t.toObject().value(QLatin1String("number")).toInt();
+    }
+    return 0;
 }
 bool waitForStop(CdAudioPlayer& player, int seconds)
 {
@@ -122,17 +165,18 @@ private slots:
             const DiscToc::Track& got = toc.tracks.at(size_t(i));
             QCOMPARE(got.number, t.value(QLatin1String("number")).toInt());
             QCOMPARE(got.startLsn, t.value(QLatin1String("start")).toInt());
-            QVERIFY(got.audio);
+            QCOMPARE(got.audio, t.value(QLatin1String("audio")).toBool());
             QCOMPARE(got.preEmphasis, t.value(QLatin1String("pre_emphasis")).toBool());
             QCOMPARE(got.title, t.value(QLatin1String("title")).toString());
             QCOMPARE(got.performer, t.value(QLatin1String("performer")).toString());
         }
-        // The player starts at the first track, after a hidden first pregap.
-        QCOMPARE(trackOf(player.Position()), 1);
+        // The player starts at the first song, after a hidden first pregap or a data track.
+        QCOMPARE(trackOf(player.Position()), firstSong(tracks));
     }
 
-    // Played from the start into track 2, NEXT to track 3, PREV back to track 2 and on to the
-    // end of the disc: every sample heard is the disc's, in order, from each track's first.
+    // Played from the start (the first song) into track 2, NEXT to track 3, PREV back to track 2
+    // and on to the end of the disc: every sample heard is the disc's, in order, from each
+    // track's first, and the disc's silences (a pregap's) are heard for as long as they last.
     void playsBitIdenticalAcrossNextPreviousAndTrackEnds_data() { discRows(true); }
     void playsBitIdenticalAcrossNextPreviousAndTrackEnds()
     {
@@ -164,30 +208,41 @@ private slots:
         QCOMPARE(player.Position(), player.Length());
         QTest::qWait(300);
         const QByteArray heard = recorder.stop();
-        const auto stretches = MonitorRecorder::heardStretches(heard, audio);
+        const Stretches stretches =
+            joinedAcrossSilence(MonitorRecorder::heardStretches(heard, audio), audio);
         QVERIFY_HEARD(recorder, stretches.size() >= 3);
         for (const auto& s : stretches)
             QVERIFY2_HEARD(recorder, s.first >= 0,
                            "a stretch of sound that is not the disc's audio");
+        qsizetype heardAt = 0;
+        for (const auto& s : stretches)
+            QVERIFY2_HEARD(recorder,
+                           s.first + framesAsOnDisc(heard, heardAt, audio, s.first) >= s.second,
+                           "not heard as the disc plays on, frame for frame with its silences");
         const auto near = [](qsizetype at, qsizetype expected) {
             return at >= expected && at <= expected + monitorLossAtStart;
         };
-        // Track 1 from its first sample into track 2, then track 3 from its first sample.
-        QVERIFY_HEARD(recorder, stretches[0].first >= start[1] &&
-                                    stretches[0].first <= start[1] + lostLeadIn);
+        // The first song from its first sample into track 2, then track 3 from its first sample.
+        QVERIFY(firstSong(tracks) >= 1);
+        const qsizetype first = start[firstSong(tracks)];
+        QVERIFY_HEARD(recorder,
+                      stretches[0].first >= first && stretches[0].first <= first + lostLeadIn);
         QVERIFY_HEARD(recorder,
                       stretches[0].second > start[2] + 44100 / 4 && stretches[0].second < start[3]);
         QVERIFY_HEARD(recorder, near(stretches[1].first, start[3]));
         QVERIFY_HEARD(recorder, stretches[1].second < start[3] + 44100);
         // Back to track 2's first sample, and everything from there to the end.
         QVERIFY_HEARD(recorder, near(stretches[2].first, start[2]));
-        qsizetype heardFrames = 0;
+        qsizetype heardBytes = 0;
         for (size_t i = 2; i < stretches.size(); ++i) {
             QVERIFY_HEARD(recorder, i == 2 || stretches[i].first >= stretches[i - 1].second);
-            heardFrames += stretches[i].second - stretches[i].first;
+            heardBytes += withoutSilentFrames(
+                              audio.mid(stretches[i].first * frameBytes,
+                                        (stretches[i].second - stretches[i].first) * frameBytes))
+                              .size();
         }
         const QByteArray rest = withoutSilentFrames(audio.mid(stretches[2].first * frameBytes));
-        QVERIFY_HEARD(recorder, heardFrames * frameBytes == rest.size());
+        QVERIFY_HEARD(recorder, heardBytes == rest.size());
     }
 
     // A file that holds no CD audio, or none at all, is refused at open, naming it and what it

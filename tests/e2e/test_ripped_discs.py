@@ -75,6 +75,42 @@ def stretches(pcm, audio):
     return found, departures
 
 
+def silent(pcm):
+    return pcm.count(0) == len(pcm)
+
+
+def joined_across_silence(found, audio):
+    """`found` with stretches one after the other that only the disc's own silence (a pregap's)
+    parts joined into one: play went on through it."""
+    joined = []
+    for stretch in found:
+        if joined and stretch and joined[-1] and stretch[0] >= joined[-1][1] \
+                and silent(audio[joined[-1][1] * FRAME:stretch[0] * FRAME]):
+            joined[-1] = (joined[-1][0], stretch[1])
+        else:
+            joined.append(stretch)
+    return joined
+
+
+def heard_in_full(pcm, found, audio):
+    """Whether each stretch of `found` is in `pcm`, in order, as the disc has it frame for frame,
+    its silences included."""
+    at = 0
+    for first, end in found:
+        part = audio[first * FRAME:end * FRAME]
+        at = pcm.find(part[:256], at)
+        while at >= 0 and at % FRAME:
+            at = pcm.find(part[:256], at + 1)
+        if at < 0 or pcm[at:at + len(part)] != part:
+            return False
+        at += len(part)
+    return True
+
+
+def sounding_frames(pcm):
+    return sum(1 for i in range(0, len(pcm), FRAME) if pcm[i:i + FRAME] != bytes(FRAME))
+
+
 def matching_length(pcm, i, end, audio, at):
     """How many bytes of pcm[i:end] are audio[at:] as they stand, in whole frames."""
     same, step = 0, 1 << 16
@@ -87,8 +123,11 @@ def matching_length(pcm, i, end, audio, at):
     return same // FRAME * FRAME
 
 
-# Pre-emphasis is taken out in playback, so only discs without it sound as their samples stored.
-FLAT = sorted(name for name, disc in DISCS.items() if not any(t["pre_emphasis"] for t in disc["tracks"]))
+# Pre-emphasis is taken out in playback, so only discs without it sound as their samples stored;
+# and only discs of songs alone (one whose data track comes first, which plays from its second
+# track, is played in cd_audio.cue_images).
+FLAT = sorted(name for name, disc in DISCS.items()
+              if not any(t["pre_emphasis"] or not t["audio"] for t in disc["tracks"]))
 
 
 @pytest.mark.parametrize("name", FLAT)
@@ -101,6 +140,8 @@ def test_ripped_disc_plays_its_own_samples_with_readout_and_desktop_in_step(bus,
         window = player.window(TITLE, timeout=30)
         frame = bus.frame(player.pid, TITLE)
         wait_until(lambda: readout(frame) == ("01", "00:00"), timeout=10, what="the first tick")
+        # Track 1's length on the desktop, up to track 2's INDEX 01 (a pregap's silence included).
+        assert int(desktop("mpris:length")) == (start[1] - start[0]) * 1_000_000 // 44100
         with Recorder() as recorder:
             click(player, window, PLAY)
             # Into track 2 by playing on, NEXT to track 3 and at once PREV back to track 2's start.
@@ -125,6 +166,8 @@ def test_ripped_disc_plays_its_own_samples_with_readout_and_desktop_in_step(bus,
         found, departures = stretches(heard, audio)
         assert found and None not in found, \
             f"sound that is not the disc's audio, from frames {departures} of the recording"
+        found = joined_across_silence(found, audio)
+        assert heard_in_full(heard, found, audio), "a silence of the disc not heard as long as it lasts"
         loss = 44100 * 30 // 1000  # what the monitor loses around a stream's start
         lead_in = 44100 // 20  # and what a recording loses of the first sound it hears
         assert start[0] <= found[0][0] <= start[0] + lead_in
@@ -134,8 +177,6 @@ def test_ripped_disc_plays_its_own_samples_with_readout_and_desktop_in_step(bus,
         again = next((i for i, s in enumerate(found) if i > 0 and start[1] <= s[0] <= start[1] + loss), None)
         assert again is not None, "track 2 not heard again from its start"
         assert all(start[2] <= s[0] for s in found[1:again])
-        heard_frames = sum(e - s for s, e in found[again:])
+        heard_frames = sum(sounding_frames(audio[s * FRAME:e * FRAME]) for s, e in found[again:])
         assert all(found[i][0] >= found[i - 1][1] for i in range(again + 1, len(found)))
-        rest = audio[found[again][0] * FRAME:]
-        expected = sum(1 for i in range(0, len(rest), FRAME) if rest[i:i + FRAME] != bytes(FRAME))
-        assert heard_frames == expected
+        assert heard_frames == sounding_frames(audio[found[again][0] * FRAME:])

@@ -5,6 +5,7 @@
 #include "player/cd_audio/drive/cuesheettext.h"
 
 #include <QFileInfo>
+#include <algorithm>
 
 bool AutoDrive::isForSheetReader(const QString& deviceName)
 {
@@ -30,7 +31,15 @@ bool AutoDrive::isForSheetReader(const QString& deviceName)
             return true;
         binary = line.name;
     }
-    return false;
+    // Unless it has PREGAP silence (as image tools write before the songs of a mixed-mode disc):
+    // libcdio keeps its length but neither plays it nor counts it in the disc's positions, so
+    // that every later track would start early. The sheet reader lays it out as over audio files.
+    if (!binary || !text->hasPregapLines())
+        return false;
+    QString unread;
+    const std::optional<CueSheet> sheet = CueSheet::read(*text, deviceName, &unread);
+    return sheet && std::any_of(sheet->tracks.begin(), sheet->tracks.end(),
+                                [](const CueSheet::Track& track) { return track.pregap > 0; });
 }
 
 QString AutoDrive::open(const QString& deviceName)

@@ -7,8 +7,8 @@
 
 // The drive the player opens: at each open it chooses, by what the name is, between libcdio
 // (drives, .bin/.cue pairs and .toc images) and the cue sheet reader (sheets over audio files,
-// MOTOROLA data or several files, which libcdio 2.1.0 cannot read), and passes everything on
-// to the one it chose.
+// MOTOROLA data or several files, which libcdio 2.1.0 cannot read, and sheets with PREGAP
+// silence, which it does not play), and passes everything on to the one it chose.
 class AutoDrive : public CdDrive
 {
 public:

@@ -81,21 +81,27 @@ std::vector<CueSheet::FileLine> CueSheet::fileLines(const CueSheetText& text)
 
 std::optional<CueSheet> CueSheet::read(const QString& path, QString* error)
 {
+    const std::optional<CueSheetText> text = CueSheetText::read(path, error);
+    if (!text)
+        return std::nullopt;
+    return read(*text, path, error);
+}
+
+std::optional<CueSheet> CueSheet::read(const CueSheetText& sheetText, const QString& path,
+                                       QString* error)
+{
     const auto fail = [&](const QString& why) {
         *error = QStringLiteral("%1: %2").arg(path, why);
         return std::nullopt;
     };
-    const std::optional<CueSheetText> sheetText = CueSheetText::read(path, error);
-    if (!sheetText)
-        return std::nullopt;
     // libcue keeps 99 tracks and writes the hundredth over the last.
-    if (sheetText->trackEntries() > CueDataLink::maxTracks)
+    if (sheetText.trackEntries() > CueDataLink::maxTracks)
         return fail(QStringLiteral("more than %1 tracks").arg(CueDataLink::maxTracks));
-    const std::unique_ptr<Cd, CdDelete> cd(cue_parse_string(sheetText->utf8().constData()));
+    const std::unique_ptr<Cd, CdDelete> cd(cue_parse_string(sheetText.utf8().constData()));
     if (!cd || cd_get_ntrack(cd.get()) < 1)
         return fail(QStringLiteral("not a cue sheet with tracks"));
 
-    const std::vector<FileLine> lines = fileLinesOf(*sheetText);
+    const std::vector<FileLine> lines = fileLinesOf(sheetText);
     const QDir folder = QFileInfo(path).dir();
     const CueTextReader text;
     CueSheet sheet;

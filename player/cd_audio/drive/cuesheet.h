@@ -53,6 +53,9 @@ public:
 
     // The sheet at `path`; empty, with `error` set, when it cannot be read as a disc.
     static std::optional<CueSheet> read(const QString& path, QString* error);
+    // The same from the sheet's text, already read from `path`.
+    static std::optional<CueSheet> read(const CueSheetText& text, const QString& path,
+                                        QString* error);
 
     // The FILE lines of a sheet's text, in order, with the kind each names, to choose a reader
     // before parsing.

@@ -192,6 +192,8 @@ CueSheetText CueSheetText::fromBytes(const QByteArray& bytes, const QDir& folder
         const QString keyword = words.front().text.toUpper();
         if (keyword == QLatin1String("TRACK") && ++sheet.m_trackLines == 1 && words.size() > 1)
             sheet.m_firstTrackNumber = trackNumberOf(words[1].text);
+        if (keyword == QLatin1String("PREGAP"))
+            sheet.m_hasPregapLines = true;
         const QString rest = line.mid(words.front().at + words.front().text.size()).trimmed();
         if (keyword == QLatin1String("FILE")) {
             FileLine entry = fileLineOf(rest);

@@ -45,6 +45,8 @@ public:
     // The lines that begin with TRACK, and the number the first of them gives (0: none).
     int trackLines() const { return m_trackLines; }
     int firstTrackNumber() const { return m_firstTrackNumber; }
+    // Whether a line begins with PREGAP: silence before a track that no file holds.
+    bool hasPregapLines() const { return m_hasPregapLines; }
 
 private:
     QByteArray m_utf8;
@@ -53,5 +55,6 @@ private:
     int m_trackEntries = 0;
     int m_trackLines = 0;
     int m_firstTrackNumber = 0;
+    bool m_hasPregapLines = false;
     bool m_asWritten = false;
 };
