@@ -203,11 +203,11 @@ void MprisService::openUri(const QDBusMessage& call, const QString& uri)
         return;
     }
     m_window->openDisc(uri, [connection = m_connection, call](const QString& error) {
-        connection.send(error.isEmpty()
-                            ? call.createReply()
-                            : call.createErrorReply(
-                                  QStringLiteral("io.example.zbq.BroltPlayer.EMCIDeviceError"),
-                                  error));
+        connection.send(
+            error.isEmpty()
+                ? call.createReply()
+                : call.createErrorReply(
+                      QStringLiteral("io.example.zbq.BroltPlayer.EMCIDeviceError"), error));
     });
 }
 
