@@ -5,6 +5,7 @@ what the readout and the desktop's media controls show, with the drive's faults,
 data tracks, and discs put in and taken out while the program runs."""
 
 import re
+import signal
 import subprocess
 import time
 from contextlib import contextmanager
@@ -16,7 +17,7 @@ from emulateddrive import (SECTOR, Disc, EmulatedDrive, Track, audio_disc, cdtex
                            mixed_mode_disc)
 from harness import (RATE, FRAME_BYTES, Player, Recorder, aligned_find, assert_played_as_disc, heard_as_played, is_silent,
                      wait_until)
-from reliability import (ABOUT, INFO_TITLE, OK, NEXT, PAWS, PLAY, PREV, START_TIMEOUT, STOP, click, error_boxes, quit, responds,
+from reliability import (ABOUT, INFO_TITLE, OK, NEXT, PAWS, PLAY, PREV, QUIT, START_TIMEOUT, STOP, click, error_boxes, quit, responds,
                          started)
 
 TITLE = "Temra Sound"
@@ -460,3 +461,22 @@ def test_next_and_prev_play_the_songs_openings_from_memory(drive, bus):
     heard_song1 = len(before_next) - aligned_find(before_next, song1[SECOND // 10:SECOND // 5]) - SECOND // 2
     assert heard_song1 > (rejoined + 75) * SECTOR, f"only {heard_song1 / SECOND:.1f} s of song 1 heard before NEXT"
     assert_heard(pcm, song1[:heard_song1 // FRAME_BYTES * FRAME_BYTES], recorder, edge=edge)
+
+
+@pytest.mark.parametrize("ending", ["Quit", "SIGTERM"])
+def test_quit_while_the_disc_is_opened_in_a_stalled_drive(drive, bus, ending):
+    # Every command of the drive's takes 30 s and fails, from the start: the window still shows,
+    # and Quit or the end of the session ends the program with exit code 0, its name off the bus,
+    # without waiting for the drive.
+    disc = audio_disc((4, 2), seed=64)
+    drive.insert(disc)
+    drive.transport_errors("timeout", each_ms=30000)
+    with program(drive, bus) as running:
+        wait_until(lambda: playerctl("status") == "Stopped", 10, what="the player on the bus")
+        if ending == "Quit":
+            click(running.player, running.window, QUIT)
+        else:
+            running.player.signal(signal.SIGTERM)
+        # Well before the drive's command returns.
+        assert running.player.wait(timeout=20) == 0
+        assert playerctl("status") == ""
