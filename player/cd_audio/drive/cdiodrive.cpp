@@ -512,13 +512,17 @@ void CdioDrive::readTail(ParanoiaReader& paranoia, int end, const char* before)
     // reading there as a join is. A read that ends before the reading does (jittered early)
     // counts only where it ran on into the silence after the disc. Two that agree are taken;
     // else the first that lined up, unverified; else, or where the drive could not read them,
-    // paranoia's reading. (A drive that answers from its cache gives one read twice.)
+    // paranoia's reading. (A drive that answers from its cache may give one read twice, which
+    // then agrees with itself.)
     using CdAudioFormat::bytesPerFrame;
     using CdAudioFormat::framesPerSector;
     constexpr int rawSectors = joinSectors + tailSectors;
     const int tailFrames = tailSectors * int(framesPerSector);
     const int rawFrames = rawSectors * int(framesPerSector);
     std::vector<char> raw(size_t(rawFrames) * bytesPerFrame);
+    // The last read that gave nothing, and how many times in a row it came again.
+    std::vector<char> unused;
+    int repeated = 0;
     std::vector<std::vector<char>> taken;
     for (int attempt = 0; attempt < tailReads; ++attempt) {
         if ((m_abandoned && m_abandoned()) ||
@@ -526,14 +530,20 @@ void CdioDrive::readTail(ParanoiaReader& paranoia, int end, const char* before)
             return;
         const std::optional<int> shift =
             JoinAlignment::shiftFrames(before, joinSectors, raw.data(), rawSectors);
-        if (!shift)
-            continue;
         // Read frame i holds the reading's frame i + shift from `before` on.
-        const int from = joinSectors * int(framesPerSector) - *shift;
+        const int from = joinSectors * int(framesPerSector) - shift.value_or(0);
         const int frames = std::min(tailFrames, rawFrames - from);
         const auto last = raw.end() - bytesPerFrame;
-        if (frames < tailFrames && std::any_of(last, raw.end(), [](char b) { return b != 0; }))
+        if (!shift ||
+            (frames < tailFrames && std::any_of(last, raw.end(), [](char b) { return b != 0; }))) {
+            // A drive that gives such a read again and again (it does not jitter, or answers
+            // from its cache) has nothing more to give; a jittering one hardly ever does.
+            repeated = raw == unused ? repeated + 1 : 0;
+            if (repeated == 2)
+                break;
+            unused = raw;
             continue;
+        }
         std::vector<char> tail(size_t(tailFrames) * bytesPerFrame);
         std::copy_n(raw.begin() + from * bytesPerFrame, frames * bytesPerFrame, tail.begin());
         if (std::find(taken.begin(), taken.end(), tail) != taken.end()) {
