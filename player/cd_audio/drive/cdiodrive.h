@@ -83,8 +83,8 @@ private:
     // disc's first sound where the reading starts in the silence before it.
     void startAtFirstSound(ParanoiaReader& paranoia, int& lost);
     // For a reading that comes to the last `tailSectors` before `end`: those sectors into
-    // m_ahead, read by plain reads lined up with `before` (the `joinSectors` the reading gave
-    // just before them), where they agree.
+    // m_ahead, from plain reads lined up with `before` (the `joinSectors` the reading gave just
+    // before them); m_ahead is left as it was where no read lined up.
     void readTail(ParanoiaReader& paranoia, int end, const char* before);
     // The next sector of paranoia's reading into m_ahead; false when it could not be read.
     bool readAhead(ParanoiaReader& paranoia, int& lost);
