@@ -78,12 +78,12 @@ def playerctl(*args):
     return result.stdout.strip()
 
 
-def assert_heard(pcm, expected, recorder, edge=SECOND // 20, offset=0):
-    """`expected`, less a little at each edge, is in the recording as one seamless stretch
-    (at whatever constant offset); the monitor may miss a stream's first milliseconds. A
-    recording that departs where PipeWire counted a graph cycle run late skips. `pcm` is the
-    recording from its byte `offset` on."""
-    body = expected[edge:len(expected) - edge]
+def assert_heard(pcm, expected, recorder, edge=SECOND // 20, offset=0, end_edge=None):
+    """`expected`, less a little at each edge (`end_edge` at its end, by default `edge`), is in
+    the recording as one seamless stretch (at whatever constant offset); the monitor may miss a
+    stream's first milliseconds. A recording that departs where PipeWire counted a graph cycle
+    run late skips. `pcm` is the recording from its byte `offset` on."""
+    body = expected[edge:len(expected) - (edge if end_edge is None else end_edge)]
     at = aligned_find(pcm, body[:SECOND // 10])
     assert at >= 0, "the opening is not in the recording"
     played = pcm[at:at + len(body)]
@@ -103,14 +103,18 @@ def wait_stopped(timeout):
     wait_until(lambda: playerctl("status") == "Stopped", timeout, interval=0.2, what="play to end")
 
 
-# The disc plays to its end as recorded; jitter and wrong sectors must come out seamless.
+# The disc plays to its last sample as recorded; jitter and wrong sectors must come out seamless.
+# On a drive that jitters, the disc's last sectors have nothing after them to place a read by; a
+# reading longer than the opening held in memory goes on from it lined up, a few samples off the
+# sectors, to the disc's end (an 8x drive with 10 ms seeks, in its own time).
 @pytest.mark.parametrize("faults", [
     {},
     {"jitter": 40, "seed": 3},
+    {"jitter": 40, "seed": 7, "time_scale": 1, "max_speed": 8, "seek_base_ms": 10, "tracks": (3, 2, 2)},
     {"wrong_once": [(40, 41), (200, 203), (330, 330)]},
-], ids=["clean", "jitter 40 frames", "sectors wrong once"])
+], ids=["clean", "jitter 40 frames", "jitter 40 frames, read on from the opening", "sectors wrong once"])
 def test_the_disc_plays_bit_identical_to_its_end(drive, bus, faults):
-    disc = audio_disc((2, 2, 2), seed=21)
+    disc = audio_disc(faults.pop("tracks", (2, 2, 2)), seed=21)
     disc.wrong_once = faults.pop("wrong_once", [])
     disc.options.update(faults)
     drive.insert(disc)
@@ -123,8 +127,9 @@ def test_the_disc_plays_bit_identical_to_its_end(drive, bus, faults):
         pcm = recorder.stop()
         stderr = running.player.stderr()
         assert quit(running.player, running.window) == 0
-    # Jitter is allowed a constant offset: the edges may lose that many frames.
-    assert_heard(pcm, disc.audio, recorder, edge=SECOND // 20 + 41 * FRAME_BYTES)
+    # Jitter is allowed a constant offset: the opening may lose that many frames (and the
+    # monitor its first milliseconds). What follows is heard to the disc's last sample.
+    assert_heard(pcm, disc.audio, recorder, edge=SECOND // 20 + 41 * FRAME_BYTES, end_edge=0)
     assert DROPOUT not in stderr
     assert drive.reads(), "nothing was read through the drive"
 

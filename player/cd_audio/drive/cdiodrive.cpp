@@ -18,6 +18,13 @@ namespace {
 // How many times more a read from the disc's first audio sector is made where paranoia could not
 // place it.
 constexpr int firstSectorRetries = 2;
+// Silence at the start of the disc's first sector that is taken for the pregap's, read there by
+// a drive's jitter: a drive jitters by far less; more silence is the disc's own.
+constexpr int leadInFramesAtMost = int(CdAudioFormat::framesPerSector) / 2;
+// The disc's last sectors, read by plain reads where paranoia has nothing after them to place
+// its reads by, and the most plain reads made of them.
+constexpr int tailSectors = 2;
+constexpr int tailReads = 16;
 // The lowest that stays ahead of play with paranoia's re-reads on a drive that jitters (about
 // three reads of every sector, and a seek back for each step): it then reads in bursts, and rests
 // between them.
@@ -417,6 +424,8 @@ void CdioDrive::setAbandonCheck(std::function<bool()> abandoned)
 std::optional<CdDrive::ReadResult> CdioDrive::readSectors(ParanoiaReader& paranoia, int lsn,
                                                           int sectors, char* dest, int& lost)
 {
+    const size_t joinBytes = size_t(joinSectors) * CDIO_CD_FRAMESIZE_RAW;
+    const int end = audioEndFrom(lsn);
     for (int i = 0; i < sectors; ++i) {
         // Each sector may cost paranoia a whole verified step of reading.
         if (i > 0 && m_abandoned && m_abandoned()) {
@@ -424,14 +433,22 @@ std::optional<CdDrive::ReadResult> CdioDrive::readSectors(ParanoiaReader& parano
             return ReadResult::Ok;
         }
         char* sector = dest + i * CDIO_CD_FRAMESIZE_RAW;
+        if (lsn + i == end - tailSectors) {
+            // What the reading gave just before: the last read's end, then this one's.
+            std::vector<char> before = m_lastRead;
+            JoinAlignment::keepEnd(before, dest, size_t(i) * CDIO_CD_FRAMESIZE_RAW, joinBytes);
+            if (before.size() == joinBytes)
+                readTail(paranoia, end, before.data());
+        }
         bool read = true;
         if (m_ahead.empty()) {
             read = paranoia.readSector(sector, m_abandoned);
             lost += read ? 0 : 1;
         } else {
-            // Past the lead-out there is nothing to read: the last sector ends in silence.
+            // Past the audio's end paranoia reads nothing: what the reading still needs there
+            // (it runs a few samples off the sectors) lies in the silence after the disc.
             while (read && m_ahead.size() < size_t(CDIO_CD_FRAMESIZE_RAW)) {
-                if (lsn + i + 1 >= m_toc.leadOutLsn)
+                if (paranoia.nextSector() >= end)
                     m_ahead.resize(CDIO_CD_FRAMESIZE_RAW);
                 else
                     read = readAhead(paranoia, lost);
@@ -462,6 +479,97 @@ int CdioDrive::firstAudioLsn() const
         if (track.audio)
             return track.startLsn;
     return 0;
+}
+
+int CdioDrive::audioEndFrom(int lsn) const
+{
+    using CdAudioFormat::framesPerSector;
+    if (m_toc.tracks.empty())
+        return m_toc.leadOutLsn;
+    // Neighbouring audio tracks are read on into each other.
+    const int last = int(m_toc.tracks.size()) - 1;
+    int index = m_toc.trackIndexAt(int64_t(lsn) * framesPerSector);
+    while (index < last && m_toc.tracks[index + 1].audio &&
+           m_toc.trackEndFrame(index) == m_toc.tracks[index + 1].startLsn * framesPerSector)
+        ++index;
+    return int(m_toc.trackEndFrame(index) / framesPerSector);
+}
+
+void CdioDrive::startAtFirstSound(ParanoiaReader& paranoia, int& lost)
+{
+    // Paranoia keeps a run of reads in line with its first, and a jittering drive's first read
+    // from the disc's first sector may start in the pregap's silence before it: the whole reading
+    // would then run that late, and the disc's last samples would fall past its end.
+    if (!readAhead(paranoia, lost))
+        return; // not placed: read again, or its best guess
+    const auto silent = [this](int frame) {
+        const auto at = m_ahead.begin() + frame * CdAudioFormat::bytesPerFrame;
+        return std::all_of(at, at + CdAudioFormat::bytesPerFrame, [](char b) { return b == 0; });
+    };
+    int frames = 0;
+    while (frames < leadInFramesAtMost && silent(frames))
+        ++frames;
+    if (frames == 0 || frames == leadInFramesAtMost)
+        return;
+    m_ahead.erase(m_ahead.begin(), m_ahead.begin() + frames * CdAudioFormat::bytesPerFrame);
+    qCDebug(lcCdAudio, "Drive: the disc's first sound comes %d frames into its reading", frames);
+}
+
+void CdioDrive::readTail(ParanoiaReader& paranoia, int end, const char* before)
+{
+    // Paranoia places each read by what it overlaps, and the disc's last sectors have nothing
+    // after them: its reading often ends short of them, in silence where the disc still sounds.
+    // They are read here by plain reads from `joinSectors` before them, each lined up with the
+    // reading there as a join is. A read that ends before the reading does (jittered early)
+    // counts only where it ran on into the silence after the disc. Two that agree are taken;
+    // else the first that lined up, unverified; else, or where the drive could not read them,
+    // paranoia's reading. (A drive that answers from its cache may give one read twice, which
+    // then agrees with itself.)
+    using CdAudioFormat::bytesPerFrame;
+    using CdAudioFormat::framesPerSector;
+    constexpr int rawSectors = joinSectors + tailSectors;
+    const int tailFrames = tailSectors * int(framesPerSector);
+    const int rawFrames = rawSectors * int(framesPerSector);
+    std::vector<char> raw(size_t(rawFrames) * bytesPerFrame);
+    // The last read that gave nothing, and how many times in a row it came again.
+    std::vector<char> unused;
+    int repeated = 0;
+    std::vector<std::vector<char>> taken;
+    for (int attempt = 0; attempt < tailReads; ++attempt) {
+        if ((m_abandoned && m_abandoned()) ||
+            !paranoia.readRaw(end - rawSectors, rawSectors, raw.data(), m_abandoned))
+            return;
+        const std::optional<int> shift =
+            JoinAlignment::shiftFrames(before, joinSectors, raw.data(), rawSectors);
+        // Read frame i holds the reading's frame i + shift from `before` on.
+        const int from = joinSectors * int(framesPerSector) - shift.value_or(0);
+        const int frames = std::min(tailFrames, rawFrames - from);
+        const auto last = raw.end() - bytesPerFrame;
+        if (!shift ||
+            (frames < tailFrames && std::any_of(last, raw.end(), [](char b) { return b != 0; }))) {
+            // A drive that gives such a read again and again (it does not jitter, or answers
+            // from its cache) has nothing more to give; a jittering one hardly ever does.
+            repeated = raw == unused ? repeated + 1 : 0;
+            if (repeated == 2)
+                break;
+            unused = raw;
+            continue;
+        }
+        std::vector<char> tail(size_t(tailFrames) * bytesPerFrame);
+        std::copy_n(raw.begin() + from * bytesPerFrame, frames * bytesPerFrame, tail.begin());
+        if (std::find(taken.begin(), taken.end(), tail) != taken.end()) {
+            qCDebug(lcCdAudio, "Drive: the disc's last sectors agreed in read %d", attempt + 1);
+            m_ahead = std::move(tail);
+            return;
+        }
+        taken.push_back(std::move(tail));
+    }
+    if (taken.empty())
+        return;
+    qCWarning(lcCdAudio,
+              "Drive: the disc's last %d sectors before sector %d are read once, unverified",
+              tailSectors, end);
+    m_ahead = std::move(taken.front());
 }
 
 CdDrive::ReadResult CdioDrive::read(int lsn, int sectors, char* dest)
@@ -497,6 +605,9 @@ CdDrive::ReadResult CdioDrive::read(int lsn, int sectors, char* dest)
                 m_lastRead.clear();
             }
         }
+        const bool fromFirst = lsn == firstAudioLsn() && m_ahead.empty() && m_lastRead.empty();
+        if (fromFirst)
+            startAtFirstSound(*paranoia, lost);
         std::optional<ReadResult> ended = readSectors(*paranoia, lsn, sectors, dest, lost);
         // Paranoia places a jittering drive's reads by what they overlap, and the disc's first
         // audio sector has nothing before it: a read from there that it could not place is made
@@ -509,6 +620,8 @@ CdDrive::ReadResult CdioDrive::read(int lsn, int sectors, char* dest)
             m_ahead.clear();
             m_lastRead.clear();
             lost = 0;
+            if (fromFirst)
+                startAtFirstSound(*paranoia, lost);
             ended = readSectors(*paranoia, lsn, sectors, dest, lost);
         }
         if (ended)

@@ -77,6 +77,15 @@ private:
     std::optional<ReadResult> readSectors(ParanoiaReader& paranoia, int lsn, int sectors,
                                           char* dest, int& lost);
     int firstAudioLsn() const;
+    // Where the audio that `lsn` is in ends: the lead-out, a data track or the end of a session.
+    int audioEndFrom(int lsn) const;
+    // For a reading from the disc's first audio sector: the first sector into m_ahead, from the
+    // disc's first sound where the reading starts in the silence before it.
+    void startAtFirstSound(ParanoiaReader& paranoia, int& lost);
+    // For a reading that comes to the last `tailSectors` before `end`: those sectors into
+    // m_ahead, from plain reads lined up with `before` (the `joinSectors` the reading gave just
+    // before them); m_ahead is left as it was where no read lined up.
+    void readTail(ParanoiaReader& paranoia, int end, const char* before);
     // The next sector of paranoia's reading into m_ahead; false when it could not be read.
     bool readAhead(ParanoiaReader& paranoia, int& lost);
 

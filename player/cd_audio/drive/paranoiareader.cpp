@@ -149,3 +149,17 @@ bool ParanoiaReader::readSector(char* dest, const std::function<bool()>& abandon
     skippedWord = -1;
     return false;
 }
+
+bool ParanoiaReader::readRaw(int lsn, int sectors, char* dest,
+                             const std::function<bool()>& abandoned)
+{
+    if (!m_drive)
+        return false;
+    current = this;
+    m_abandoned = &abandoned;
+    m_transport = false;
+    const long read = readAudio(m_drive.get(), dest, lsn, sectors);
+    m_abandoned = nullptr;
+    current = nullptr;
+    return read >= sectors;
+}

@@ -24,6 +24,12 @@ public:
     // data, or silence when it had none). Once `abandoned` says so, the drive's reads under it
     // give up at once, and so does paranoia: the sector is then of no use to anyone.
     bool readSector(char* dest, const std::function<bool()>& abandoned = {});
+    // The sector the next readSector returns.
+    long nextSector() const { return m_sector; }
+    // Reads `sectors` from `lsn` as the drive gives them, unchecked and outside paranoia's
+    // reading, which goes on where it was; false when the drive could not (driveGone,
+    // discChanged and transportFailed then say why, as after readSector).
+    bool readRaw(int lsn, int sectors, char* dest, const std::function<bool()>& abandoned = {});
 
     // A read failed because the drive is gone (unplugged: its descriptor is dead for good) or
     // its disc was changed; paranoia then gave up at once, and every later read fails at once.
