@@ -6,6 +6,7 @@
 #include "app/startupfailure.h"
 #include "app/tapplication.h"
 #include "base/exception.h"
+#include "player/cd_audio/drive/cuecodepage.h"
 #include "player/discargument.h"
 
 #include <QFile>
@@ -35,6 +36,8 @@ int main(int argc, char* argv[])
     for (const QString& disc : commandLine.passedOver())
         std::fprintf(stderr, "brolt-player: one disc at a time: %s is not opened\n",
                      qPrintable(disc));
+    if (const QString problem = CueCodePage::namedProblem(); !problem.isEmpty())
+        std::fprintf(stderr, "brolt-player: %s\n", qPrintable(problem));
 
     TApplication::prepareEnvironment();
     // The application object gets none of the command line, not even Qt's own options: only the

@@ -110,6 +110,28 @@ private slots:
         QTest::newRow("UTF-8") << QByteArray("Caf\xc3\xa9 au lait")
                                << QStringLiteral("Café au lait");
         QTest::newRow("Latin-1") << QByteArray("Caf\xe9 cr\xe8me") << QStringLiteral("Café crème");
+        // Sheets in the code pages of other languages' Windows, each read in its own.
+        QTest::newRow("Windows-1250") << QByteArray("P\xb3onie stodo\xb3"
+                                                    "a")
+                                      << QStringLiteral("Płonie stodoła");
+        QTest::newRow("Windows-1251") << QByteArray("\xc3\xf0\xf3\xef\xef\xe0 \xea\xf0\xee\xe2\xe8")
+                                      << QStringLiteral("Группа крови");
+        QTest::newRow("Windows-1253")
+            << QByteArray("\xd3\xf4\xf1\xfe\xf3\xe5 \xf4\xef \xf3\xf4\xf1\xfe\xec\xe1 \xf3\xef\xf5")
+            << QStringLiteral("Στρώσε το στρώμα σου");
+        QTest::newRow("Windows-1255")
+            << QByteArray("\xe0\xf0\xe9 \xe5\xe0\xfa\xe4") << QStringLiteral("אני ואתה");
+        QTest::newRow("Windows-1256") << QByteArray("\xd4\xd8 \xc5\xd3\xdf\xe4\xcf\xd1\xed\xc9")
+                                      << QStringLiteral("شط إسكندرية");
+        QTest::newRow("GBK") << QByteArray("\xce\xd2\xd4\xb8\xd2\xe2") << QStringLiteral("我愿意");
+        QTest::newRow("Big5") << QByteArray("\xa4\xeb\xab"
+                                            "G\xa5N\xaa\xed\xa7\xda\xaa\xba\xa4\xdf")
+                              << QStringLiteral("月亮代表我的心");
+        QTest::newRow("Shift_JIS, a backslash's byte inside a character")
+            << QByteArray("\x83\x8d\x83r\x83\x93\x83\\\x83\x93") << QStringLiteral("ロビンソン");
+        QTest::newRow("Windows-949")
+            << QByteArray("\xb5\xb9\xbe\xc6\xbf\xcd\xbf\xe4 \xba\xce\xbb\xea\xc7\xd7\xbf\xa1")
+            << QStringLiteral("돌아와요 부산항에");
         QTest::newRow("terminal escape")
             << QByteArray("red\x1b]0;owned\x07 alert") << QStringLiteral("red ]0;owned alert");
         QTest::newRow("bell") << QByteArray("bell\x07ring\x07") << QStringLiteral("bell ring");

@@ -123,17 +123,22 @@ class TestCueImages : public QObject
     // rows over several runs by it).
     QJsonObject m_discs = manifest("BROLT_RIPPED_DISCS", "ripped-discs.json");
 
-    // With `flat`, only discs without pre-emphasis, whose sound is their samples as stored.
+    // With `flat`, only discs whose sound is their samples as stored (no pre-emphasis) and new
+    // (not a sheet whose text alone is new). Discs read as the player's environment says (the
+    // user's language, the code page named) are the end-to-end test's, which starts the player
+    // with it.
     void discRows(bool flat = false)
     {
         QTest::addColumn<QString>("name");
         for (const QString& name : m_discs.keys()) {
+            const QJsonObject disc = m_discs.value(name).toObject();
             bool emphasis = false;
-            for (const QJsonValue t :
-                 m_discs.value(name).toObject().value(QLatin1String("tracks")).toArray())
+            for (const QJsonValue t : disc.value(QLatin1String("tracks")).toArray())
                 emphasis = emphasis || t.toObject().value(QLatin1String("pre_emphasis")).toBool();
-            if (!flat || !emphasis)
-                QTest::newRow(qPrintable(name)) << name;
+            if (disc.contains(QLatin1String("env")) ||
+                (flat && (emphasis || disc.value(QLatin1String("text_only")).toBool())))
+                continue;
+            QTest::newRow(qPrintable(name)) << name;
         }
     }
 

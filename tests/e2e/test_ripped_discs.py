@@ -1,7 +1,9 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 """Cue sheets over FLAC, WAVE and big-endian files, as rippers write them (with their line ends,
 encodings and ways of naming files), through the real program: clicked PLAY, NEXT and PREV, the readout read through the accessibility bus, the desktop's
-media interface asked for the track, and what was heard recorded: every sample the disc's own."""
+media interface asked for the track, and what was heard recorded: every sample the disc's own.
+Sheets whose sound is as those's and only their text is new (the code pages of other languages'
+Windows) are opened and played for their titles alone."""
 
 import json
 import os
@@ -125,9 +127,10 @@ def matching_length(pcm, i, end, audio, at):
 
 # Pre-emphasis is taken out in playback, so only discs without it sound as their samples stored;
 # and only discs of songs alone (one whose data track comes first, which plays from its second
-# track, is played in cd_audio.cue_images).
+# track, is played in cd_audio.cue_images), and not those whose text alone is new.
 FLAT = sorted(name for name, disc in DISCS.items()
-              if not any(t["pre_emphasis"] or not t["audio"] for t in disc["tracks"]))
+              if not disc.get("text_only") and not any(t["pre_emphasis"] or not t["audio"] for t in disc["tracks"]))
+TEXT = sorted(name for name, disc in DISCS.items() if disc.get("text_only"))
 
 
 @pytest.mark.parametrize("name", FLAT)
@@ -180,3 +183,30 @@ def test_ripped_disc_plays_its_own_samples_with_readout_and_desktop_in_step(bus,
         heard_frames = sum(sounding_frames(audio[s * FRAME:e * FRAME]) for s, e in found[again:])
         assert all(found[i][0] >= found[i - 1][1] for i in range(again + 1, len(found)))
         assert heard_frames == sounding_frames(audio[found[again][0] * FRAME:])
+
+
+def now_on_desktop():
+    """The track the desktop's media controls show, read in one call: number, title, artist, album."""
+    out = subprocess.run(["playerctl", "-p", "brolt_player", "metadata", "--format",
+                          "{{xesam:trackNumber}}\t{{xesam:title}}\t{{xesam:artist}}\t{{xesam:album}}"],
+                         capture_output=True, text=True, timeout=10)
+    return tuple(out.stdout.rstrip("\n").split("\t")) if out.stdout.count("\t") == 3 else None
+
+
+@pytest.mark.parametrize("name", TEXT)
+def test_sheet_in_its_writers_code_page_shows_its_titles_as_written(bus, name):
+    disc = DISCS[name]
+    expected = [(str(t["number"]), t["title"], t["performer"] or disc["performer"], disc["title"])
+                for t in disc["tracks"]]
+    env = {"DBUS_SESSION_BUS_ADDRESS": bus.address, **disc.get("env", {})}
+    with Player(RIPPED / disc["cue"], env=env) as player:
+        assert wait_until(now_on_desktop, timeout=30, what="the disc on the desktop") == expected[0]
+        # Played on into track 2, from the files the sheet names.
+        subprocess.run(["playerctl", "-p", "brolt_player", "play"], check=True, timeout=10)
+        on_track_2 = wait_until(lambda: (now_on_desktop() or ("",))[0] == "2" and now_on_desktop(), timeout=10,
+                                what="track 2 played into")
+        assert on_track_2 == expected[1]
+        stderr = player.stderr()
+    assert "bad character" not in stderr and "syntax error" not in stderr
+    if "stderr" in disc:
+        assert stderr.count(disc["stderr"]) == 1, stderr

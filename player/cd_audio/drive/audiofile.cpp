@@ -40,18 +40,18 @@ QString bitsOf(int format)
 }
 } // namespace
 
-std::unique_ptr<AudioFile> AudioFile::open(const QString& path, CueSheet::FileKind kind,
+std::unique_ptr<AudioFile> AudioFile::open(const QByteArray& localPath, CueSheet::FileKind kind,
                                            QString* error)
 {
+    const QString path = QFile::decodeName(localPath);
     // A FIFO would keep the open waiting for a writer, a folder or device is no disc's audio.
-    if (const QString problem = ImageDataFile::problem(path, true); !problem.isEmpty()) {
+    if (const QString problem = ImageDataFile::problem(localPath, true); !problem.isEmpty()) {
         *error = problem;
         return nullptr;
     }
     // Read-only, and never through a shell: the name comes from the sheet.
     // (non-blocking, so that a FIFO put there since cannot hold it either).
-    const int fd =
-        ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    const int fd = ::open(localPath.constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
     if (fd < 0) {
         *error = systemError(path, errno);
         return nullptr;

@@ -3,6 +3,7 @@
 
 #include "player/cd_audio/drive/cuesheet.h"
 
+#include <QByteArray>
 #include <QString>
 #include <cstdint>
 #include <memory>
@@ -14,9 +15,9 @@ class AudioFile
 public:
     virtual ~AudioFile() = default;
 
-    // The file at `path` read as `kind`; empty, with `error` set (naming the file), when it
-    // cannot be opened or holds audio of another kind than a CD's.
-    static std::unique_ptr<AudioFile> open(const QString& path, CueSheet::FileKind kind,
+    // The file at `path` (the file system's bytes) read as `kind`; empty, with `error` set
+    // (naming the file), when it cannot be opened or holds audio of another kind than a CD's.
+    static std::unique_ptr<AudioFile> open(const QByteArray& path, CueSheet::FileKind kind,
                                            QString* error);
 
     // How many sample frames the file says it holds.

@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <unistd.h>
 
 QString CueDataLink::prepare(const QString& cuePath, QString* error)
 {
@@ -23,12 +24,12 @@ QString CueDataLink::prepare(const QString& cuePath, QString* error)
     const QFileInfo cue(cuePath);
     // Where a sheet names no file, libcdio reads the one named like the sheet.
     const QString expected = cue.dir().filePath(cue.completeBaseName() + QStringLiteral(".bin"));
-    QString dataFile = expected;
+    QByteArray dataFile = QFile::encodeName(expected);
     const bool namesFile = !text->fileLines().empty() && !text->fileLines().front().name.isEmpty();
     if (namesFile) {
+        const CueSheetText::FileLine& line = text->fileLines().front();
         QString ambiguity;
-        dataFile =
-            CueFileLookup::find(cue.dir(), text->fileLines().front().name, false, &ambiguity);
+        dataFile = CueFileLookup::findFile(cue.dir(), line.bytes, line.name, false, &ambiguity);
         if (dataFile.isEmpty()) {
             *error = QStringLiteral("%1: %2").arg(cuePath, ambiguity);
             return {};
@@ -47,16 +48,21 @@ QString CueDataLink::prepare(const QString& cuePath, QString* error)
         }
     }
     if (text->isAsWritten() && cue.suffix() == QLatin1String("cue") &&
-        QFileInfo(expected).canonicalFilePath() == QFileInfo(dataFile).canonicalFilePath())
+        QFileInfo(expected).canonicalFilePath() ==
+            QFileInfo(QFile::decodeName(dataFile)).canonicalFilePath())
         return cuePath;
 
     m_dir =
         std::make_unique<QTemporaryDir>(QDir::temp().filePath(QStringLiteral("brolt-cue-XXXXXX")));
     QFile sheet(m_dir->filePath(QStringLiteral("disc.cue")));
     const QString linkBin = m_dir->filePath(QStringLiteral("disc.bin"));
+    // The link is made from the file's own bytes, which need be no UTF-8.
+    const QByteArray target = dataFile.startsWith('/')
+                                  ? dataFile
+                                  : QFile::encodeName(QDir::currentPath()) + '/' + dataFile;
     if (!m_dir->isValid() || !sheet.open(QIODevice::WriteOnly) ||
         sheet.write(text->utf8()) != text->utf8().size() || !sheet.flush() ||
-        !QFile::link(QFileInfo(dataFile).absoluteFilePath(), linkBin)) {
+        ::symlink(target.constData(), QFile::encodeName(linkBin).constData()) != 0) {
         *error = QStringLiteral("Unknown error code");
         release();
         return {};

@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "player/cd_audio/drive/cuefilelookup.h"
 
+#include <QFile>
 #include <QFileInfo>
+#include <sys/stat.h>
 
 namespace {
 
@@ -109,4 +111,21 @@ QString CueFileLookup::find(const QDir& folder, const QString& name, bool audio,
         return {};
     }
     return matches.isEmpty() ? written : joined(at, matches.front());
+}
+
+QByteArray CueFileLookup::findFile(const QDir& folder, const QByteArray& asWritten,
+                                   const QString& name, bool audio, QString* error)
+{
+    if (!asWritten.isEmpty()) {
+        const QByteArray path = asWritten.startsWith('/')
+                                    ? asWritten
+                                    : QFile::encodeName(folder.path()) + '/' + asWritten;
+        struct stat st
+        {
+        };
+        if (::stat(path.constData(), &st) == 0)
+            return path;
+    }
+    const QString path = find(folder, name, audio, error);
+    return path.isEmpty() ? QByteArray() : QFile::encodeName(path);
 }

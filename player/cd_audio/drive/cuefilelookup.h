@@ -11,7 +11,7 @@
 // written, then without regard to case (and to how its accents are composed), then, for audio,
 // as the same name with another extension of audio the decoder reads. A name with a Windows
 // drive letter is looked up beside the sheet. Names are the user's own: absolute ones and "../"
-// are followed as they are.
+// are followed as they are. A name on disk is bytes: the sheet's own bytes for it come first.
 class CueFileLookup
 {
 public:
@@ -22,4 +22,9 @@ public:
     // '/' between folders; a name that matches no file comes back as written, for the opening
     // to report. Empty, with `error` set, when it matches several files.
     static QString find(const QDir& folder, const QString& name, bool audio, QString* error);
+    // The path of the file a FILE line means, as the file system's bytes: the name as the
+    // sheet's bytes have it (`asWritten`, which a rip copied without converting its names keeps
+    // where they are no UTF-8), else `name`, the sheet's text, by find's rules.
+    static QByteArray findFile(const QDir& folder, const QByteArray& asWritten, const QString& name,
+                               bool audio, QString* error);
 };

@@ -69,7 +69,7 @@ std::vector<CueSheet::FileLine> fileLinesOf(const CueSheetText& text)
 {
     std::vector<CueSheet::FileLine> lines;
     for (const CueSheetText::FileLine& line : text.fileLines())
-        lines.push_back({line.name, kindOf(line.kind)});
+        lines.push_back({line.name, kindOf(line.kind), line.bytes});
     return lines;
 }
 } // namespace
@@ -122,7 +122,8 @@ std::optional<CueSheet> CueSheet::read(const CueSheetText& sheetText, const QStr
                 return fail(QStringLiteral("cannot tell what kind of file %1 is").arg(fileName));
             f.kind = *line->kind;
             QString ambiguity;
-            f.path = CueFileLookup::find(folder, fileName, f.kind == FileKind::Audio, &ambiguity);
+            f.path = CueFileLookup::findFile(folder, line->bytes, fileName,
+                                             f.kind == FileKind::Audio, &ambiguity);
             if (f.path.isEmpty())
                 return fail(ambiguity);
             sheet.files.push_back(f);

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 #include <optional>
 #include <vector>
@@ -24,11 +25,12 @@ public:
     {
         QString name;
         std::optional<FileKind> kind; // none when the line names no kind libcue knows
+        QByteArray bytes;             // the name as the sheet's bytes have it
     };
     struct File
     {
-        QString name; // as the sheet writes it, folders separated by '/'
-        QString path; // resolved against the sheet's folder
+        QString name;    // as the sheet writes it, folders separated by '/'
+        QByteArray path; // resolved against the sheet's folder, as the file system's bytes
         FileKind kind = FileKind::Binary;
     };
     struct Track

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "player/cd_audio/drive/cuesheettext.h"
 
+#include "player/cd_audio/drive/cuecodepage.h"
 #include "player/cd_audio/drive/cuefilelookup.h"
 #include "player/cd_audio/drive/imagedatafile.h"
 
@@ -15,62 +16,73 @@
 
 namespace {
 
-// Windows-1252 where it differs from ISO 8859-1; the five bytes it leaves undefined are U+FFFD.
-constexpr char16_t windows1252High[32] = {
-    0x20AC, 0xFFFD, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-    0x2039, 0x0152, 0xFFFD, 0x017D, 0xFFFD, 0xFFFD, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0xFFFD, 0x017E, 0x0178};
-
-QString fromWindows1252(const QByteArray& bytes)
-{
-    QString text(bytes.size(), Qt::Uninitialized);
-    for (qsizetype i = 0; i < bytes.size(); ++i) {
-        const uchar b = uchar(bytes[i]);
-        text[i] = QChar(b >= 0x80 && b < 0xA0 ? windows1252High[b - 0x80] : char16_t(b));
-    }
-    return text;
-}
-
-QString decodedAs(QStringConverter::Encoding encoding, QByteArrayView bytes, bool* valid = nullptr)
+QString decodedAs(QStringConverter::Encoding encoding, QByteArrayView bytes)
 {
     QStringDecoder decoder(encoding, QStringDecoder::Flag::Stateless);
-    QString text = decoder.decode(bytes);
-    if (valid)
-        *valid = !decoder.hasError();
-    return text;
+    return decoder.decode(bytes);
+}
+
+bool isUtf8(QByteArrayView bytes)
+{
+    QStringDecoder decoder(QStringConverter::Utf8, QStringDecoder::Flag::Stateless);
+    const QString text = decoder.decode(bytes); // decodes only once taken as a string
+    return !decoder.hasError();
+}
+
+// The format's words are ASCII and stand between ASCII blanks, which no code page a sheet is
+// written in uses inside a character.
+bool isBlank(char c)
+{
+    return c == ' ' || c == '\t' || c == '\v' || c == '\f';
 }
 
 // The words of a line, and where each begins.
 struct Word
 {
-    QString text;
+    QByteArray text;
     qsizetype at = 0;
 };
-std::vector<Word> wordsOf(const QString& line)
+std::vector<Word> wordsOf(const QByteArray& line)
 {
     std::vector<Word> words;
     for (qsizetype i = 0; i < line.size();) {
-        if (line.at(i).isSpace()) {
+        if (isBlank(line.at(i))) {
             ++i;
             continue;
         }
         const qsizetype start = i;
-        while (i < line.size() && !line.at(i).isSpace())
+        while (i < line.size() && !isBlank(line.at(i)))
             ++i;
         words.push_back({line.mid(start, i - start), start});
     }
     return words;
 }
 
-// The name and kind of `FILE name KIND`: a quoted name is taken whole; an unquoted one is
-// everything up to the kind, the last word, since a name may hold spaces.
-CueSheetText::FileLine fileLineOf(const QString& rest)
+QByteArray trimmed(QByteArray bytes)
 {
-    CueSheetText::FileLine entry;
-    if (rest.startsWith(QLatin1Char('"'))) {
-        const qsizetype close = rest.indexOf(QLatin1Char('"'), 1);
+    while (!bytes.isEmpty() && isBlank(bytes.back()))
+        bytes.chop(1);
+    while (!bytes.isEmpty() && isBlank(bytes.front()))
+        bytes.remove(0, 1);
+    return bytes;
+}
+
+// The name and kind of `FILE name KIND`, as the sheet's bytes: a quoted name is taken whole; an
+// unquoted one is everything up to the kind, the last word, since a name may hold spaces.
+struct RawFileLine
+{
+    QByteArray name;
+    QByteArray kind;
+    bool quoted = false;
+};
+RawFileLine fileLineOf(const QByteArray& rest)
+{
+    RawFileLine entry;
+    if (rest.startsWith('"')) {
+        entry.quoted = true;
+        const qsizetype close = rest.indexOf('"', 1);
         entry.name = close > 0 ? rest.mid(1, close - 1) : rest.mid(1);
-        const std::vector<Word> after = wordsOf(close > 0 ? rest.mid(close + 1) : QString());
+        const std::vector<Word> after = wordsOf(close > 0 ? rest.mid(close + 1) : QByteArray());
         if (!after.empty())
             entry.kind = after.back().text;
     } else {
@@ -78,7 +90,7 @@ CueSheetText::FileLine fileLineOf(const QString& rest)
         if (words.size() == 1) {
             entry.name = words.front().text;
         } else if (words.size() > 1) {
-            entry.name = rest.left(words.back().at).trimmed();
+            entry.name = trimmed(rest.left(words.back().at));
             entry.kind = words.back().text;
         }
     }
@@ -87,36 +99,32 @@ CueSheetText::FileLine fileLineOf(const QString& rest)
 
 // The sheet's keywords, which rippers and hand edits write in any case; libcue and libcdio's
 // own reader know them in capitals only.
-bool isKeyword(const QString& upper)
+bool isKeyword(const QByteArray& upper)
 {
-    static const QStringList keywords{
-        QStringLiteral("ARRANGER"),   QStringLiteral("CATALOG"), QStringLiteral("CDTEXTFILE"),
-        QStringLiteral("COMPOSER"),   QStringLiteral("DISC_ID"), QStringLiteral("FILE"),
-        QStringLiteral("FLAGS"),      QStringLiteral("GENRE"),   QStringLiteral("INDEX"),
-        QStringLiteral("ISRC"),       QStringLiteral("MESSAGE"), QStringLiteral("PERFORMER"),
-        QStringLiteral("POSTGAP"),    QStringLiteral("PREGAP"),  QStringLiteral("REM"),
-        QStringLiteral("SONGWRITER"), QStringLiteral("TITLE"),   QStringLiteral("TOC_INFO1"),
-        QStringLiteral("TOC_INFO2"),  QStringLiteral("TRACK"),   QStringLiteral("UPC_EAN"),
-        QStringLiteral("SIZE_INFO")};
+    static const QByteArrayList keywords{
+        "ARRANGER",  "CATALOG", "CDTEXTFILE", "COMPOSER",   "DISC_ID", "FILE",
+        "FLAGS",     "GENRE",   "INDEX",      "ISRC",       "MESSAGE", "PERFORMER",
+        "POSTGAP",   "PREGAP",  "REM",        "SONGWRITER", "TITLE",   "TOC_INFO1",
+        "TOC_INFO2", "TRACK",   "UPC_EAN",    "SIZE_INFO"};
     return keywords.contains(upper);
 }
 
 // `word` with its ASCII letters in capitals: the format's words are ASCII, and the word keeps
 // its length, so that the words after it stay where they are in the line.
-QString asciiUpper(QString word)
+QByteArray asciiUpper(QByteArray word)
 {
-    for (QChar& c : word) {
-        if (c >= u'a' && c <= u'z')
-            c = QChar(c.unicode() - u'a' + u'A');
+    for (char& c : word) {
+        if (c >= 'a' && c <= 'z')
+            c = char(c - 'a' + 'A');
     }
     return word;
 }
 
 // `line` with its keyword in capitals, and what follows it that is a word of the format too:
 // a track's mode (AUDIO, MODE1/2352, ...) and a track's flags (DCP, 4CH, PRE, SCMS).
-void capitalised(QString& line, const std::vector<Word>& words)
+void capitalised(QByteArray& line, const std::vector<Word>& words)
 {
-    const QString keyword = asciiUpper(words.front().text);
+    const QByteArray keyword = asciiUpper(words.front().text);
     if (!isKeyword(keyword))
         return;
     auto capitalise = [&](size_t i) {
@@ -124,9 +132,9 @@ void capitalised(QString& line, const std::vector<Word>& words)
             line.replace(words[i].at, words[i].text.size(), asciiUpper(words[i].text));
     };
     capitalise(0);
-    if (keyword == QLatin1String("TRACK")) {
+    if (keyword == "TRACK") {
         capitalise(2); // its mode; the word before it is its number
-    } else if (keyword == QLatin1String("FLAGS")) {
+    } else if (keyword == "FLAGS") {
         for (size_t i = 1; i < words.size(); ++i)
             capitalise(i);
     }
@@ -134,12 +142,12 @@ void capitalised(QString& line, const std::vector<Word>& words)
 
 // A TRACK's number as libcdio reads it (sscanf's %d): a sign, then the leading digits; a number
 // above any a sheet may hold counts as 1000.
-int trackNumberOf(const QString& word)
+int trackNumberOf(const QByteArray& word)
 {
-    qsizetype at = word.startsWith(u'+') ? 1 : 0;
+    qsizetype at = word.startsWith('+') ? 1 : 0;
     int number = 0;
-    for (; at < word.size() && word.at(at).isDigit(); ++at)
-        number = std::min(number * 10 + word.at(at).digitValue(), 1000);
+    for (; at < word.size() && word.at(at) >= '0' && word.at(at) <= '9'; ++at)
+        number = std::min(number * 10 + (word.at(at) - '0'), 1000);
     return number;
 }
 
@@ -148,68 +156,127 @@ QString quoted(const QString& name)
     return QLatin1Char('"') + name + QLatin1Char('"');
 }
 
-} // namespace
-
-QString CueSheetText::decoded(const QByteArray& bytes)
+// The sheet's bytes with Unicode's byte-order marks read: UTF-16 becomes UTF-8, UTF-8 loses its
+// mark. No reader of sheets gets past a NUL, nor does anything a sheet means hold one.
+QByteArray unmarked(const QByteArray& bytes)
 {
-    QString text;
-    if (bytes.startsWith("\xEF\xBB\xBF")) {
-        text = decodedAs(QStringConverter::Utf8, QByteArrayView(bytes).sliced(3));
-    } else if (bytes.startsWith("\xFF\xFE")) {
-        text = decodedAs(QStringConverter::Utf16LE, QByteArrayView(bytes).sliced(2));
-    } else if (bytes.startsWith("\xFE\xFF")) {
-        text = decodedAs(QStringConverter::Utf16BE, QByteArrayView(bytes).sliced(2));
-    } else {
-        bool valid = false;
-        text = decodedAs(QStringConverter::Utf8, bytes, &valid);
-        // Bytes that are no UTF-8 come from a ripper writing the Windows code page.
-        if (!valid)
-            text = fromWindows1252(bytes);
-    }
-    // No reader of sheets gets past a NUL; nor does anything a sheet means hold one.
-    text.remove(QChar(u'\0'));
-    text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
-    text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
-    if (!text.endsWith(QLatin1Char('\n')))
-        text.append(QLatin1Char('\n'));
+    QByteArray text;
+    if (bytes.startsWith("\xFF\xFE"))
+        text = decodedAs(QStringConverter::Utf16LE, QByteArrayView(bytes).sliced(2)).toUtf8();
+    else if (bytes.startsWith("\xFE\xFF"))
+        text = decodedAs(QStringConverter::Utf16BE, QByteArrayView(bytes).sliced(2)).toUtf8();
+    else if (bytes.startsWith("\xEF\xBB\xBF"))
+        text = bytes.sliced(3);
+    else
+        text = bytes;
+    text.removeIf([](char c) { return c == '\0'; });
     return text;
 }
+
+// The lines, at LF, CRLF or CR alone; the last needs no newline.
+QByteArrayList linesOf(const QByteArray& text)
+{
+    QByteArrayList lines;
+    qsizetype start = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text.at(i) != '\n' && text.at(i) != '\r')
+            continue;
+        lines.append(text.mid(start, i - start));
+        if (text.at(i) == '\r' && i + 1 < text.size() && text.at(i + 1) == '\n')
+            ++i;
+        start = i + 1;
+    }
+    if (start < text.size())
+        lines.append(text.mid(start));
+    return lines;
+}
+
+// What a line holds between and outside its quotes, each read as one field; a quote is never
+// part of a character in the code pages sheets are written in.
+QByteArrayList piecesOf(const QByteArray& line)
+{
+    return line.split('"');
+}
+
+// One line of the sheet, as bytes and as what is known of it.
+struct Line
+{
+    QByteArray bytes;
+    std::vector<Word> words;
+    QByteArray keyword;
+    RawFileLine file; // for FILE and CDTEXTFILE
+};
+
+} // namespace
 
 CueSheetText CueSheetText::fromBytes(const QByteArray& bytes, const QDir& folder)
 {
     CueSheetText sheet;
-    QStringList lines = decoded(bytes).split(QLatin1Char('\n'));
-    lines.removeLast(); // after the final newline
-    for (QString& line : lines) {
-        const std::vector<Word> words = wordsOf(line);
-        for (const Word& word : words) {
-            if (word.text.compare(QLatin1String("TRACK"), Qt::CaseInsensitive) == 0)
+    std::vector<Line> lines;
+    std::vector<CueCodePage::Field> foreign; // what is not UTF-8, for its code page to be found
+    for (const QByteArray& bytesOfLine : linesOf(unmarked(bytes))) {
+        Line line{bytesOfLine, wordsOf(bytesOfLine), {}, {}};
+        for (const Word& word : line.words) {
+            if (asciiUpper(word.text) == "TRACK")
                 ++sheet.m_trackEntries;
         }
-        if (words.empty())
-            continue;
-        capitalised(line, words);
-        const QString keyword = words.front().text.toUpper();
-        if (keyword == QLatin1String("TRACK") && ++sheet.m_trackLines == 1 && words.size() > 1)
-            sheet.m_firstTrackNumber = trackNumberOf(words[1].text);
-        if (keyword == QLatin1String("PREGAP"))
-            sheet.m_hasPregapLines = true;
-        const QString rest = line.mid(words.front().at + words.front().text.size()).trimmed();
-        if (keyword == QLatin1String("FILE")) {
-            FileLine entry = fileLineOf(rest);
+        if (!line.words.empty()) {
+            capitalised(line.bytes, line.words);
+            line.keyword = asciiUpper(line.words.front().text);
+            if (line.keyword == "TRACK" && ++sheet.m_trackLines == 1 && line.words.size() > 1)
+                sheet.m_firstTrackNumber = trackNumberOf(line.words[1].text);
+            if (line.keyword == "PREGAP")
+                sheet.m_hasPregapLines = true;
+            const Word& first = line.words.front();
+            if (line.keyword == "FILE" || line.keyword == "CDTEXTFILE")
+                line.file = fileLineOf(trimmed(line.bytes.mid(first.at + first.text.size())));
+        }
+        // A FILE name that is no UTF-8 is a field of its own, looked up on disk in each code
+        // page tried; the line's other pieces are text.
+        const bool foreignName = line.keyword == "FILE" && !isUtf8(line.file.name);
+        if (foreignName) {
+            const QByteArray kind = asciiUpper(line.file.kind);
+            foreign.push_back({line.file.name, kind == "BINARY" || kind == "MOTOROLA"
+                                                   ? CueCodePage::Field::Kind::DataFile
+                                                   : CueCodePage::Field::Kind::AudioFile});
+        }
+        const QByteArrayList pieces = piecesOf(line.bytes);
+        for (qsizetype i = 0; i < pieces.size(); ++i) {
+            const bool isName = foreignName && (!line.file.quoted || i == 1);
+            if (!isName && !isUtf8(pieces[i]))
+                foreign.push_back({pieces[i], CueCodePage::Field::Kind::Text});
+        }
+        lines.push_back(std::move(line));
+    }
+    const QByteArray codePage =
+        foreign.empty() ? QByteArray() : CueCodePage::forSheet(foreign, folder);
+    // Each field that is UTF-8 is read as UTF-8, whatever the rest of the sheet is in: an
+    // editor's one line in another code page leaves the ripper's names as they were.
+    const auto text = [&](const QByteArray& field) {
+        return isUtf8(field) ? QString::fromUtf8(field) : CueCodePage::decoded(field, codePage);
+    };
+
+    QStringList out;
+    for (const Line& line : lines) {
+        QStringList pieces;
+        for (const QByteArray& piece : piecesOf(line.bytes))
+            pieces.append(text(piece));
+        QString decodedLine = pieces.join(QLatin1Char('"'));
+        if (line.keyword == "FILE") {
+            FileLine entry{text(line.file.name), text(line.file.kind), line.file.name};
             // A name holding a quote cannot be quoted: the line stays as the sheet has it.
             if (!entry.name.contains(QLatin1Char('"')))
-                line = QStringLiteral("FILE %1 %2")
-                           .arg(quoted(entry.name), entry.kind.toUpper())
-                           .trimmed();
+                decodedLine = QStringLiteral("FILE %1 %2")
+                                  .arg(quoted(entry.name), entry.kind.toUpper())
+                                  .trimmed();
             sheet.m_files.push_back(std::move(entry));
-        } else if (keyword == QLatin1String("CDTEXTFILE")) {
+        } else if (line.keyword == "CDTEXTFILE") {
             // Made absolute, as libcdio may read the sheet from a copy in another folder.
             // A disc has one block of CD-Text: a sheet naming more is read for its first.
-            const QString name = fileLineOf(rest).name;
+            const QString name = text(line.file.name);
             if (name.isEmpty() || name.contains(QLatin1Char('"')) ||
                 !sheet.m_cdTextFiles.isEmpty()) {
-                line.clear();
+                out.append(QString());
                 continue;
             }
             QString error;
@@ -219,14 +286,15 @@ CueSheetText CueSheetText::fromBytes(const QByteArray& bytes, const QDir& folder
             // named "Heroes", with the quotes) cannot be written for it, and is passed over too.
             if (path.isEmpty() || !QFileInfo::exists(path) ||
                 QFileInfo(path).absoluteFilePath().contains(QLatin1Char('"'))) {
-                line.clear();
+                out.append(QString());
                 continue;
             }
             sheet.m_cdTextFiles.append(QFileInfo(path).absoluteFilePath());
-            line = QStringLiteral("CDTEXTFILE %1").arg(quoted(sheet.m_cdTextFiles.back()));
+            decodedLine = QStringLiteral("CDTEXTFILE %1").arg(quoted(sheet.m_cdTextFiles.back()));
         }
+        out.append(decodedLine);
     }
-    sheet.m_utf8 = (lines.join(QLatin1Char('\n')) + QLatin1Char('\n')).toUtf8();
+    sheet.m_utf8 = (out.join(QLatin1Char('\n')) + QLatin1Char('\n')).toUtf8();
     sheet.m_asWritten = sheet.m_utf8 == bytes;
     return sheet;
 }

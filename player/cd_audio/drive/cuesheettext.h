@@ -8,12 +8,13 @@
 #include <vector>
 
 // A cue sheet's text as its writer meant it, read once for every reader of the sheet. Rippers
-// write sheets in UTF-8 (with or without a byte-order mark), UTF-16 with its mark, or the
-// Windows code page 1252, with CRLF, CR or LF line ends and often no newline after the last
-// line. Here it becomes UTF-8 with LF line ends and a final newline, which libcue and libcdio
-// both read, with every FILE line written the one way both understand (the name quoted). What
-// libcue does not keep of the sheet is read here from the same text: the FILE lines in order with
-// their kinds, and how many TRACK entries it holds.
+// write sheets in UTF-8 (with or without a byte-order mark), UTF-16 with its mark, or the code
+// page of the Windows they ran on (CueCodePage finds which), with CRLF, CR or LF line ends and
+// often no newline after the last line; a sheet edited since may hold fields of both. Here it
+// becomes UTF-8 with LF line ends and a final newline, which libcue and libcdio both read, with
+// every FILE line written the one way both understand (the name quoted). What libcue does not
+// keep of the sheet is read here from the same text: the FILE lines in order with their kinds
+// and their names' own bytes, and how many TRACK entries it holds.
 class CueSheetText
 {
 public:
@@ -21,6 +22,9 @@ public:
     {
         QString name; // as the sheet names it (`\` kept: CueFileLookup reads it); empty for FILE ""
         QString kind; // the kind word as written (WAVE, BINARY, ...), empty if none
+        // The name as the sheet's bytes have it (UTF-8 for a UTF-16 sheet): a rip copied
+        // without its names converted has its files under these.
+        QByteArray bytes;
     };
 
     static constexpr qint64 maxBytes = 4 * 1024 * 1024; // far beyond any real sheet
@@ -28,11 +32,8 @@ public:
     // The sheet at `path`; empty, with `error` set, when it cannot be read or is no plain file
     // (a FIFO would keep the reading waiting for ever).
     static std::optional<CueSheetText> read(const QString& path, QString* error);
-    // The same from the sheet's bytes; CDTEXTFILE names are resolved against `folder`.
+    // The same from the sheet's bytes; FILE and CDTEXTFILE names are looked up in `folder`.
     static CueSheetText fromBytes(const QByteArray& bytes, const QDir& folder);
-
-    // The sheet's text, decoded as described above.
-    static QString decoded(const QByteArray& bytes);
 
     const QByteArray& utf8() const { return m_utf8; }
     // Whether the sheet's bytes already were that text.

@@ -8,10 +8,16 @@
 
 QString ImageDataFile::problem(const QString& path, bool missingIsProblem)
 {
+    return problem(QFile::encodeName(path), missingIsProblem);
+}
+
+QString ImageDataFile::problem(const QByteArray& localPath, bool missingIsProblem)
+{
+    const QString path = QFile::decodeName(localPath);
     struct stat st
     {
     };
-    if (::stat(QFile::encodeName(path).constData(), &st) != 0) {
+    if (::stat(localPath.constData(), &st) != 0) {
         if (errno == ENOENT && !missingIsProblem)
             return {};
         return QStringLiteral("%1: %2").arg(path, QString::fromLocal8Bit(std::strerror(errno)));
