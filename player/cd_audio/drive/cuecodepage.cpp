@@ -543,6 +543,20 @@ QByteArray CueCodePage::guess(const std::vector<Field>& fields, const QDir& fold
     return fallback;
 }
 
+bool CueCodePage::isRatherIn(QByteArrayView field, const QByteArray& codePage, bool mostlyInIt)
+{
+    // A code page named by the user that is none of the candidates is judged as a Western one.
+    const Candidate* candidate =
+        std::find_if(std::begin(candidates), std::end(candidates),
+                     [&](const Candidate& c) { return codePage == c.name; });
+    const Candidate& rules = candidate == std::end(candidates) ? candidates[0] : *candidate;
+    bool clean = false;
+    const Shape shape = shapeOf(decoded(field, codePage, &clean), rules);
+    if (!clean || shape.words == 0 || shape.odd > 0)
+        return false;
+    return mostlyInIt || shapeOf(QString::fromUtf8(field), candidates[0]).odd > 0;
+}
+
 QByteArray CueCodePage::forSheet(const std::vector<Field>& fields, const QDir& folder)
 {
     const QByteArray named = qgetenv(variable).trimmed();

@@ -12,18 +12,21 @@
 // (Exact Audio Copy's default) write the code page of the Windows they ran on: 1252 in Western
 // Europe and the Americas, 1250 in Central Europe, 1251 for Cyrillic, 1253 Greek, 1255 Hebrew,
 // 1256 Arabic, GBK and Big5 for Chinese, Shift_JIS for Japanese and 949 for Korean; nothing in
-// the sheet says which. The code pages are tried on the sheet, and the guess is sure when:
-//   - the FILE names, read in it, find the files on disk where no other code page's reading
-//     does (the names are the rip's own, written by the same ripper, and were converted to
-//     UTF-8 when the rip was copied here);
-//   - or it is the only code page that reads the sheet with no byte undefined and its words as a
-//     language writes them (one script to a word, no capital inside a small-letter word, a
-//     Latin word with a plain letter in it, no symbol in mid-word), or all that do read it alike;
-//   - or, among those that read it so, ICU's detector ranks one multi-byte code page far ahead
-//     (it knows each language's common characters, but only from a dozen characters on);
-//   - or one of them is the code page of the user's language (the prior between single-byte
-//     code pages, whose letters share their bytes);
-//   - or, among single-byte ones, the detector ranks one far ahead of the others.
+// the sheet says which, and a short sheet is too little text for a detector alone (a GBK sheet
+// reads as Big5 without an undefined byte). Each code page reads the sheet, and the guess is
+// sure, in this order, where:
+//   - its reading of the FILE names finds the files on disk, and other readings do not (a rip
+//     copied here has its files under names in UTF-8);
+//   - it is the only one whose reading has no byte undefined and words as a language writes
+//     them (one script to a word, no capital after a small letter, a Latin word with a plain
+//     letter and a word of an alphabet with a vowel, no sign in mid-word; a double-byte reading
+//     mostly of its language's common characters), or all that read so read alike;
+//   - of those, a double-byte one is made of its language's common characters and the others
+//     not, or ICU's detector ranks one far ahead (further between the Latin code pages, which
+//     differ in a few letters);
+//   - one of those is the single-byte code page of the user's language, the prior where the
+//     text cannot tell (Czech reads as Western but for a few letters);
+//   - the detector ranks one non-Latin single-byte code page well ahead.
 // Where nothing is sure, Windows-1252 stands, as most rips come from it.
 class CueCodePage
 {
@@ -54,6 +57,13 @@ public:
     // The line to tell the user when BROLT_CUE_CODEPAGE names a code page Qt does not know;
     // empty when it is unset or known.
     static QString namedProblem();
+
+    // Whether a field that is valid UTF-8, in a sheet whose other fields are in `codePage`, is
+    // rather text in that code page: a short run of a double-byte one can be UTF-8 by chance
+    // (GBK's "蛻" is the UTF-8 of a combining mark). Where the sheet is `mostlyInIt`, the code
+    // page's reading is taken if it reads as words of a language; elsewhere only if the UTF-8
+    // reading does not, so that a UTF-8 sheet with a line in another code page keeps its text.
+    static bool isRatherIn(QByteArrayView field, const QByteArray& codePage, bool mostlyInIt);
 
     // `bytes` read in `codePage`; what it leaves undefined shows as U+FFFD. `clean` says whether
     // every byte was text: none undefined, no control or private character.

@@ -29,6 +29,11 @@ bool isUtf8(QByteArrayView bytes)
     return !decoder.hasError();
 }
 
+bool isAscii(QByteArrayView bytes)
+{
+    return std::all_of(bytes.begin(), bytes.end(), [](char c) { return uchar(c) < 0x80; });
+}
+
 // The format's words are ASCII and stand between ASCII blanks, which no code page a sheet is
 // written in uses inside a character.
 bool isBlank(char c)
@@ -214,6 +219,7 @@ CueSheetText CueSheetText::fromBytes(const QByteArray& bytes, const QDir& folder
     CueSheetText sheet;
     std::vector<Line> lines;
     std::vector<CueCodePage::Field> foreign; // what is not UTF-8, for its code page to be found
+    qsizetype utf8Fields = 0;                // and the fields beyond ASCII that are
     for (const QByteArray& bytesOfLine : linesOf(unmarked(bytes))) {
         Line line{bytesOfLine, wordsOf(bytesOfLine), {}, {}};
         for (const Word& word : line.words) {
@@ -243,17 +249,26 @@ CueSheetText CueSheetText::fromBytes(const QByteArray& bytes, const QDir& folder
         const QByteArrayList pieces = piecesOf(line.bytes);
         for (qsizetype i = 0; i < pieces.size(); ++i) {
             const bool isName = foreignName && (!line.file.quoted || i == 1);
-            if (!isName && !isUtf8(pieces[i]))
-                foreign.push_back({pieces[i], CueCodePage::Field::Kind::Text});
+            if (!isUtf8(pieces[i])) {
+                if (!isName)
+                    foreign.push_back({pieces[i], CueCodePage::Field::Kind::Text});
+            } else if (!isAscii(pieces[i])) {
+                ++utf8Fields;
+            }
         }
         lines.push_back(std::move(line));
     }
     const QByteArray codePage =
         foreign.empty() ? QByteArray() : CueCodePage::forSheet(foreign, folder);
-    // Each field that is UTF-8 is read as UTF-8, whatever the rest of the sheet is in: an
-    // editor's one line in another code page leaves the ripper's names as they were.
+    // Each field that is UTF-8 is read as UTF-8, whatever the rest of the sheet is in (an
+    // editor's one line in another code page leaves the ripper's names as they were), unless
+    // it reads rather as the rest does.
+    const bool mostlyInCodePage = qsizetype(foreign.size()) > utf8Fields;
     const auto text = [&](const QByteArray& field) {
-        return isUtf8(field) ? QString::fromUtf8(field) : CueCodePage::decoded(field, codePage);
+        const bool utf8 =
+            isUtf8(field) && (codePage.isEmpty() || isAscii(field) ||
+                              !CueCodePage::isRatherIn(field, codePage, mostlyInCodePage));
+        return utf8 ? QString::fromUtf8(field) : CueCodePage::decoded(field, codePage);
     };
 
     QStringList out;
