@@ -185,12 +185,14 @@ def test_ripped_disc_plays_its_own_samples_with_readout_and_desktop_in_step(bus,
         assert heard_frames == sounding_frames(audio[found[again][0] * FRAME:])
 
 
-def now_on_desktop():
-    """The track the desktop's media controls show, read in one call: number, title, artist, album."""
+def on_desktop(number):
+    """What the desktop's media controls show of track `number`, read in one call (number, title,
+    artist, album); None while they show another or none."""
     out = subprocess.run(["playerctl", "-p", "brolt_player", "metadata", "--format",
                           "{{xesam:trackNumber}}\t{{xesam:title}}\t{{xesam:artist}}\t{{xesam:album}}"],
                          capture_output=True, text=True, timeout=10)
-    return tuple(out.stdout.rstrip("\n").split("\t")) if out.stdout.count("\t") == 3 else None
+    shown = tuple(out.stdout.rstrip("\n").split("\t"))
+    return shown if len(shown) == 4 and shown[0] == str(number) else None
 
 
 @pytest.mark.parametrize("name", TEXT)
@@ -200,12 +202,10 @@ def test_sheet_in_its_writers_code_page_shows_its_titles_as_written(bus, name):
                 for t in disc["tracks"]]
     env = {"DBUS_SESSION_BUS_ADDRESS": bus.address, **disc.get("env", {})}
     with Player(RIPPED / disc["cue"], env=env) as player:
-        assert wait_until(now_on_desktop, timeout=30, what="the disc on the desktop") == expected[0]
+        assert wait_until(lambda: on_desktop(1), timeout=30, what="the disc on the desktop") == expected[0]
         # Played on into track 2, from the files the sheet names.
         subprocess.run(["playerctl", "-p", "brolt_player", "play"], check=True, timeout=10)
-        on_track_2 = wait_until(lambda: (now_on_desktop() or ("",))[0] == "2" and now_on_desktop(), timeout=10,
-                                what="track 2 played into")
-        assert on_track_2 == expected[1]
+        assert wait_until(lambda: on_desktop(2), timeout=10, what="track 2 played into") == expected[1]
         stderr = player.stderr()
     assert "bad character" not in stderr and "syntax error" not in stderr
     if "stderr" in disc:
