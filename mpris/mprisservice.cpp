@@ -16,6 +16,7 @@
 #include <QTimer>
 #include <QUrl>
 #include <limits>
+#include <utility>
 
 namespace {
 constexpr int joinAtTheLatestMs = 1000;
@@ -47,7 +48,10 @@ void MprisService::join()
     m_connection = QDBusConnection::sessionBus();
     if (!m_connection.isConnected())
         return;
-    new SuspendInhibitor(m_connection, m_window->MediaPlayer1, this);
+    m_inhibitor = new SuspendInhibitor(m_connection, m_window->MediaPlayer1, this);
+    // The program is ending: the desktop hears so at once, not after the device has let go of a
+    // drive that may be slow to answer.
+    connect(qApp, &QCoreApplication::aboutToQuit, this, &MprisService::leaveBus);
     m_root = new MprisRootAdaptor(this);
     m_player = new MprisPlayerAdaptor(this);
     if (!m_connection.registerObject(objectPath, this, QDBusConnection::ExportAdaptors))
@@ -87,9 +91,15 @@ void MprisService::join()
 
 MprisService::~MprisService()
 {
+    leaveBus();
+}
+
+void MprisService::leaveBus()
+{
+    delete std::exchange(m_inhibitor, nullptr); // releases what it holds
     if (m_busName.isEmpty())
         return;
-    m_connection.unregisterService(m_busName);
+    m_connection.unregisterService(std::exchange(m_busName, QString()));
     m_connection.unregisterObject(objectPath);
 }
 

@@ -470,10 +470,11 @@ def test_next_and_prev_play_the_songs_openings_from_memory(drive, bus):
 
 @pytest.mark.parametrize("ending", ["Quit", "SIGTERM"])
 def test_quit_while_the_disc_is_opened_in_a_stalled_drive(drive, bus, ending):
-    # Every command of the drive's takes 30 s and fails, from the start: the window still shows,
-    # and Quit or the end of the session ends the program with exit code 0, its name off the bus,
-    # without waiting for the drive.
-    disc = audio_disc((4, 2), seed=64)
+    # Every command of the drive's takes 30 s of its own time and fails, from the start, so the
+    # disc's opening is held in the drive: the window still shows, and Quit or the end of the
+    # session takes the player off the bus at once and ends it with exit code 0, long before the
+    # drive's command returns.
+    disc = audio_disc((4, 2), seed=64, time_scale=1)
     drive.insert(disc)
     drive.transport_errors("timeout", each_ms=30000)
     with program(drive, bus) as running:
@@ -482,6 +483,5 @@ def test_quit_while_the_disc_is_opened_in_a_stalled_drive(drive, bus, ending):
             click(running.player, running.window, QUIT)
         else:
             running.player.signal(signal.SIGTERM)
-        # Well before the drive's command returns.
+        wait_until(lambda: playerctl("status") == "", 10, what="the player off the bus")
         assert running.player.wait(timeout=20) == 0
-        assert playerctl("status") == ""

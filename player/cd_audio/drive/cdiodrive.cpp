@@ -118,6 +118,13 @@ void CdioDrive::take(std::unique_ptr<CdioDisc> disc)
 void CdioDrive::close()
 {
     std::lock_guard lock(m_mutex);
+    if (m_opening) {
+        // The kernel closes a drive's descriptor only once no command is under way in the drive;
+        // one opening a disc may wait for a spin-up or a hung transport, and this thread must not.
+        std::lock_guard openingLock(m_opening->mutex);
+        if (!m_opening->done)
+            m_opening->closed = std::move(m_disc);
+    }
     m_opening.reset(); // a disc still being opened is dropped when it is
     m_disc.reset();
     m_link.release();

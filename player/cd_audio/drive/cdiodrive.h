@@ -58,6 +58,9 @@ private:
         bool done = false;
         std::unique_ptr<CdioDisc> disc; // set once opened, unless no drive was found
         QByteArray path;                // where it was opened
+        // The drive's handle at a close that came while the disc was being opened: closing it
+        // would wait for the opening's command in the drive, so it goes when the opening does.
+        std::unique_ptr<CdioDisc> closed;
     };
 
     // Opens the disc at the drive's path; `find`: at the system's drive, wherever it is now.
