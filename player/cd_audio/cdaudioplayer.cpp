@@ -127,7 +127,12 @@ void CdAudioPlayer::Open()
     if (m_readerDone.valid())
         m_readerDone.wait(); // a read left running by the last Close has closed the drive
     m_reader.reset();
-    if (const QString error = openDrive(*m_drive, m_deviceName, discReadyCall()); !error.isEmpty())
+    QString error;
+    {
+        const std::lock_guard opening(*m_opening);
+        error = openDrive(*m_drive, m_deviceName, discReadyCall());
+    }
+    if (!error.isEmpty())
         throw EMCIDeviceError(error);
     attachDrive();
 }
@@ -203,8 +208,12 @@ void CdAudioPlayer::changeDisc(const QString& deviceName,
     // Opening may wait for a drive to spin up: never on this thread. A thread still opening when
     // the program ends is left to the end of the process, as a read in a stalled drive is.
     std::thread([drive, deviceName, change, done = std::move(done), toThisThread = m_poster->post(),
-                 discReady = discReadyCall(), this] {
-        const QString error = openDrive(*drive, deviceName, discReady);
+                 discReady = discReadyCall(), opening = m_opening, this] {
+        QString error;
+        {
+            const std::lock_guard lock(*opening);
+            error = openDrive(*drive, deviceName, discReady);
+        }
         toThisThread([this, drive, deviceName, change, done, error] {
             finishChange(change, drive, deviceName, error, done);
         });

@@ -9,6 +9,7 @@
 #include <functional>
 #include <future>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -187,6 +188,8 @@ private:
     // Readers of discs given up for another, each until it is done with its own drive.
     std::vector<std::pair<std::unique_ptr<DiscReader>, std::shared_future<void>>> m_retired;
     uint64_t m_change = 0; // the last change of disc asked for
+    // libcdio's and libcue's sheet parsers keep their state in globals: one disc opens at a time.
+    std::shared_ptr<std::mutex> m_opening = std::make_shared<std::mutex>();
     QTimer* m_reconnectTimer = nullptr;
     QTimer* m_silentEndTimer = nullptr;
     QTimer* m_mediaTimer = nullptr; // none while following another's tick

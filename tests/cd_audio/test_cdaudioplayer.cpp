@@ -387,7 +387,15 @@ private slots:
                  CdAudioPlayer::DiscChange::Replaced);
         QCOMPARE(player.trackCount(), 1);
         QCOMPARE(player.mode(), CdAudioPlayer::Mode::Playing);
-        QTest::qWait(1000);
+        // Half a second of the new disc heard, however long the server takes to start its stream.
+        const auto newDiscHeard = [&] {
+            for (const auto& stretch :
+                 MonitorRecorder::heardStretches(recorder.recordedSoFar(), next.allAudio()))
+                if (stretch.first >= 0 && stretch.second - stretch.first > 44100 / 2)
+                    return true;
+            return false;
+        };
+        QTRY_VERIFY_HEARD(recorder, newDiscHeard(), 10000);
         player.Stop();
 
         const auto stretches = MonitorRecorder::heardStretches(recorder.stop(), next.allAudio());
