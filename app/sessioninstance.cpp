@@ -6,7 +6,6 @@
 #include "player/cd_audio/emcideviceerror.h"
 #include "player/unit1.h"
 
-#include <QCoreApplication>
 #include <QDBusConnectionInterface>
 #include <QDir>
 #include <QFile>
@@ -14,7 +13,6 @@
 #include <QUrl>
 #include <memory>
 #include <sys/stat.h>
-#include <utility>
 
 namespace {
 const QString interfaceName = QStringLiteral("org.freedesktop.Application");
@@ -43,12 +41,7 @@ SessionInstance::SessionInstance(QObject* parent)
 
 SessionInstance::~SessionInstance()
 {
-    release();
-}
-
-void SessionInstance::release()
-{
-    if (!std::exchange(m_claimed, false))
+    if (!m_claimed)
         return;
     m_connection.unregisterService(serviceName);
     m_connection.unregisterObject(objectPath);
@@ -69,8 +62,6 @@ SessionInstance::Claim SessionInstance::claim()
                                                   QDBusConnectionInterface::DontAllowReplacement);
     if (reply.isValid() && reply.value() == QDBusConnectionInterface::ServiceRegistered) {
         m_claimed = true;
-        // A start while this one ends plays on its own rather than handing its disc to it.
-        connect(qApp, &QCoreApplication::aboutToQuit, this, &SessionInstance::release);
         return Claim::Claimed;
     }
     m_connection.unregisterObject(objectPath);

@@ -51,8 +51,6 @@ public:
     QDBusMessage currentCall() const { return message(); }
 
 private:
-    void release();
-
     QDBusConnection m_connection;
     bool m_claimed = false;
 };

@@ -16,7 +16,6 @@
 #include <QTimer>
 #include <QUrl>
 #include <limits>
-#include <utility>
 
 namespace {
 constexpr int joinAtTheLatestMs = 1000;
@@ -48,10 +47,7 @@ void MprisService::join()
     m_connection = QDBusConnection::sessionBus();
     if (!m_connection.isConnected())
         return;
-    m_inhibitor = new SuspendInhibitor(m_connection, m_window->MediaPlayer1, this);
-    // The program is ending: the desktop hears so at once, not after the device has let go of a
-    // drive that may be slow to answer.
-    connect(qApp, &QCoreApplication::aboutToQuit, this, &MprisService::leaveBus);
+    new SuspendInhibitor(m_connection, m_window->MediaPlayer1, this);
     m_root = new MprisRootAdaptor(this);
     m_player = new MprisPlayerAdaptor(this);
     if (!m_connection.registerObject(objectPath, this, QDBusConnection::ExportAdaptors))
@@ -91,15 +87,9 @@ void MprisService::join()
 
 MprisService::~MprisService()
 {
-    leaveBus();
-}
-
-void MprisService::leaveBus()
-{
-    delete std::exchange(m_inhibitor, nullptr); // releases what it holds
     if (m_busName.isEmpty())
         return;
-    m_connection.unregisterService(std::exchange(m_busName, QString()));
+    m_connection.unregisterService(m_busName);
     m_connection.unregisterObject(objectPath);
 }
 

@@ -11,7 +11,6 @@
 class MprisPlayerAdaptor;
 class MprisRootAdaptor;
 class MusicBrainzLookup;
-class SuspendInhibitor;
 class HandlerError;
 class TForm1;
 
@@ -64,8 +63,6 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    // Off the bus, with the suspend hold released: once the program starts to end.
-    void leaveBus();
     void join();
     void answerWithError(const QDBusMessage& call, const HandlerError& error);
     // Tell the desktop what the device says has changed, when it differs from what it was told.
@@ -84,7 +81,6 @@ private:
     MusicBrainzLookup* m_lookup = nullptr;
     QDBusConnection m_connection;
     QString m_busName;
-    SuspendInhibitor* m_inhibitor = nullptr;
     bool m_joining = false;
     QVariant m_toldStatus; // what the desktop was last told
     QVariant m_toldMetadata;
