@@ -4,15 +4,14 @@
 #include "app/applicationadaptor.h"
 #include "base/handlererror.h"
 #include "player/cd_audio/emcideviceerror.h"
+#include "player/discargument.h"
 #include "player/unit1.h"
 
 #include <QDBusConnectionInterface>
 #include <QDir>
-#include <QFile>
 #include <QTimer>
 #include <QUrl>
 #include <memory>
-#include <sys/stat.h>
 
 namespace {
 const QString interfaceName = QStringLiteral("org.freedesktop.Application");
@@ -70,16 +69,11 @@ SessionInstance::Claim SessionInstance::claim()
 
 QString SessionInstance::addressOf(const QString& argument)
 {
-    const qsizetype colon = argument.indexOf(u':');
-    if (colon > 0 && argument.mid(colon).startsWith(QLatin1String("://")))
+    if (DiscArgument::isAddress(argument))
         return argument;
     const QString path = QDir::cleanPath(QDir::current().absoluteFilePath(argument));
     // A drive by its device file is a cdda:// address, as the desktop names one.
-    struct stat st
-    {
-    };
-    if (::stat(QFile::encodeName(path).constData(), &st) == 0 &&
-        (S_ISBLK(st.st_mode) || S_ISCHR(st.st_mode)))
+    if (DiscArgument::isDeviceFile(path))
         return QStringLiteral("cdda://") + QString::fromLatin1(QUrl::toPercentEncoding(path, "/"));
     return QUrl::fromLocalFile(path).toString(QUrl::FullyEncoded);
 }

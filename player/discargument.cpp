@@ -30,12 +30,34 @@ QString cddaDevice(const QString& argument)
 
 } // namespace
 
+bool DiscArgument::isAddress(const QString& argument)
+{
+    const qsizetype colon = argument.indexOf(u':');
+    return colon > 0 && argument.mid(colon).startsWith(QLatin1String("://"));
+}
+
+bool DiscArgument::isDeviceFile(const QString& path)
+{
+    struct stat st
+    {
+    };
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 &&
+           (S_ISBLK(st.st_mode) || S_ISCHR(st.st_mode));
+}
+
+bool DiscArgument::namesDiscImage(const QString& path)
+{
+    const QString suffix = path.section(u'.', -1).toLower();
+    return path.section(u'/', -1).indexOf(u'.') >= 0 &&
+           (suffix == QLatin1String("cue") || suffix == QLatin1String("toc"));
+}
+
 QString DiscArgument::deviceName(const QString& argument)
 {
     QString path;
-    const qsizetype colon = argument.indexOf(u':');
-    const QString scheme = colon > 0 ? argument.left(colon).toLower() : QString();
-    const bool looksLikeAddress = colon > 0 && argument.mid(colon).startsWith(QLatin1String("://"));
+    const bool looksLikeAddress = isAddress(argument);
+    const QString scheme =
+        looksLikeAddress ? argument.left(argument.indexOf(u':')).toLower() : QString();
     if (looksLikeAddress && scheme == QLatin1String("cdda")) {
         path = cddaDevice(argument);
         if (path.isEmpty())
@@ -65,9 +87,7 @@ QString DiscArgument::deviceName(const QString& argument)
             QStringLiteral("%1: %2").arg(path, QString::fromLocal8Bit(std::strerror(errno))));
     if (S_ISBLK(st.st_mode) || S_ISCHR(st.st_mode))
         return path;
-    const QString suffix = path.section(u'.', -1).toLower();
-    if (!S_ISREG(st.st_mode) || path.section(u'/', -1).indexOf(u'.') < 0 ||
-        (suffix != QLatin1String("cue") && suffix != QLatin1String("toc")))
+    if (!S_ISREG(st.st_mode) || !namesDiscImage(path))
         throw EMCIDeviceError(
             QStringLiteral("%1: not a disc image (a .cue or .toc file) nor a CD drive").arg(path));
     return path;

@@ -13,4 +13,11 @@ public:
     // EMCIDeviceError, naming the argument, for what names no disc the player can open: no such
     // file, a file that is no disc image, a FIFO or socket, an address of another scheme.
     static QString deviceName(const QString& argument);
+
+    // Whether `argument` is an address (scheme://...) rather than a path.
+    static bool isAddress(const QString& argument);
+    // Whether `path` is a device file (a drive's, as far as its name can tell).
+    static bool isDeviceFile(const QString& path);
+    // Whether `path` is named as a disc image: a .cue or .toc file.
+    static bool namesDiscImage(const QString& path);
 };

@@ -222,8 +222,7 @@ QString TForm1::droppedDisc(const QMimeData* data)
     if (!data->hasUrls() || data->urls().isEmpty())
         return {};
     const QUrl first = data->urls().constFirst();
-    const QString suffix = first.path().section(u'.', -1).toLower();
-    if (!first.isLocalFile() || (suffix != QLatin1String("cue") && suffix != QLatin1String("toc")))
+    if (!first.isLocalFile() || !DiscArgument::namesDiscImage(first.path()))
         return {};
     return first.toString(QUrl::FullyEncoded);
 }
