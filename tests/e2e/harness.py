@@ -49,6 +49,39 @@ def find_windows(name, pid=None):
     return [int(w) for w in result.stdout.split()]
 
 
+def display_report():
+    """What the session's display is doing, for a failure that may be its own: whether it answers,
+    its state, how many connections it holds, and the processes that use it."""
+    session = os.environ.get("BROLT_TEST_SESSION", "")
+    lines = []
+    try:
+        answer = subprocess.run(["xdpyinfo"], capture_output=True, text=True, timeout=5)
+        lines.append("xdpyinfo: " + ("answers" if answer.returncode == 0 else answer.stderr.strip()))
+    except subprocess.TimeoutExpired:
+        lines.append("xdpyinfo: no answer in 5 s")
+    try:
+        server = Path(session, "xvfb.pid").read_text().strip()
+        status = Path(f"/proc/{server}/status").read_text()
+        state = next(line for line in status.splitlines() if line.startswith("State"))
+        lines.append(f"Xvfb {server}: {state}, {len(os.listdir(f'/proc/{server}/fd'))} descriptors open, "
+                     f"waiting in {Path(f'/proc/{server}/wchan').read_text()}")
+    except (OSError, StopIteration) as failure:
+        lines.append(f"Xvfb: {failure}")
+    display = os.environ.get("DISPLAY", "")
+    users = []
+    for entry in os.listdir("/proc"):
+        if not entry.isdigit():
+            continue
+        try:
+            environ = Path(f"/proc/{entry}/environ").read_bytes().split(b"\0")
+            if f"DISPLAY={display}".encode() in environ:
+                users.append(f"{entry} {Path(f'/proc/{entry}/comm').read_text().strip()}")
+        except OSError:
+            pass
+    lines.append(f"processes on {display}: {', '.join(users)}")
+    return "\n".join(lines)
+
+
 class Geometry:
     def __init__(self, window):
         out = run("xwininfo", "-id", str(window)).stdout

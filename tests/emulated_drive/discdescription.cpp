@@ -58,6 +58,10 @@ DiscDescription DiscDescription::read(const std::string& path)
             in >> disc.transport;
         } else if (key == "transport_ms") {
             in >> disc.transportMs;
+        } else if (key == "not_ready") {
+            disc.notReady = true;
+        } else if (key == "unnoticed") {
+            disc.unnoticed = true;
         } else if (key == "unreadable" || key == "wrong_once") {
             Range range;
             in >> range.first >> range.last;

@@ -63,6 +63,12 @@ public:
     // or time-out, no sense data), each after transportMs, until the description says otherwise.
     std::string transport; // empty: none
     double transportMs = 0.0;
+    // The drive holds its disc but answers NOT READY (02/04/01, becoming ready) to every command
+    // about it, until the description says otherwise.
+    bool notReady = false;
+    // The change to this description raises no media-change flag: another program on the desktop
+    // read the drive's one flag first.
+    bool unnoticed = false;
 
     std::vector<Range> unreadable;
     std::vector<Range> wrongOnce;

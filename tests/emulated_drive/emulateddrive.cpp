@@ -250,6 +250,7 @@ void EmulatedDrive::adopt(DiscDescription next)
             m_log.write("unplugged");
     }
     const bool changed = !next.sameDisc(m_disc);
+    const bool unnoticed = next.unnoticed;
     m_disc = std::move(next);
     if (m_audioFd >= 0)
         ::close(m_audioFd);
@@ -262,7 +263,9 @@ void EmulatedDrive::adopt(DiscDescription next)
         m_servedWrong.clear();
         m_speed = 0;
         m_head = 0;
-        if (!first) {
+        if (!first && unnoticed) {
+            m_log.write("change unnoticed");
+        } else if (!first) {
             m_mediaChanged = true;
             m_event = m_disc.hasDisc() ? 2 : 3; // new media, media removal
         }
@@ -310,7 +313,20 @@ int EmulatedDrive::ioctl(int fd, unsigned long request, void* arg)
         request != CDROM_GET_CAPABILITY && request != SCSI_IOCTL_GET_BUS_NUMBER &&
         request != SCSI_IOCTL_GET_IDLUN)
         return transportFailure(request, arg);
+    if (!m_disc.transport.empty() && request == CDROM_MEDIA_CHANGED) {
+        // The kernel asks the drive itself (TEST UNIT READY) before it answers this one, and
+        // waits out the failing transport's time as any command does.
+        waitFor(m_disc.transportMs);
+        m_log.write("media changed asked through the failing transport");
+    }
     const bool disc = m_disc.hasDisc();
+    if (m_disc.notReady && disc &&
+        (request == CDROMREADTOCHDR || request == CDROMREADTOCENTRY ||
+         request == CDROMMULTISESSION)) {
+        m_log.write("not ready: ioctl 0x%lx", request);
+        errno = EIO; // the sr driver's answer to a check condition
+        return -1;
+    }
     switch (request) {
     case CDROMREADTOCHDR: {
         m_log.write("toc header");
@@ -378,6 +394,8 @@ int EmulatedDrive::ioctl(int fd, unsigned long request, void* arg)
                CDC_GENERIC_PACKET;
     case CDROM_DRIVE_STATUS:
         m_log.write("drive status");
+        if (disc && m_disc.notReady)
+            return CDS_DRIVE_NOT_READY;
         return disc                                               ? CDS_DISC_OK
                : m_disc.state == DiscDescription::State::TrayOpen ? CDS_TRAY_OPEN
                                                                   : CDS_NO_DISC;
@@ -418,10 +436,17 @@ int EmulatedDrive::transportFailure(unsigned long request, void* arg)
 {
     // The sr driver turns a host status (DID_ERROR, DID_RESET, DID_TIME_OUT) into EIO once the
     // midlayer's retries are spent, with no sense data: CDROM_SEND_PACKET shows no host status.
-    waitFor(m_disc.transportMs);
-    const uint8_t opcode =
-        request == CDROM_SEND_PACKET ? static_cast<cdrom_generic_command*>(arg)->cmd[0] : 0;
+    // A command that times out does so at the time its sender gave it, where it gave one.
+    double milliseconds = m_disc.transportMs;
+    const auto* command =
+        request == CDROM_SEND_PACKET ? static_cast<cdrom_generic_command*>(arg) : nullptr;
+    if (command && m_disc.transport == "timeout" && command->timeout > 0)
+        milliseconds =
+            std::min(milliseconds, double(command->timeout) / std::max(m_disc.timeScale, 1e-9));
+    // Logged as it is sent: a test sees a command held in the drive.
+    const uint8_t opcode = command ? command->cmd[0] : 0;
     m_log.write("transport %s 0x%lx 0x%02x", m_disc.transport.c_str(), request, opcode);
+    waitFor(milliseconds);
     if (request == CDROM_SEND_PACKET)
         static_cast<cdrom_generic_command*>(arg)->stat = -EIO;
     errno = EIO;
@@ -441,6 +466,11 @@ int EmulatedDrive::packet(cdrom_generic_command* command)
     const unsigned length = command->buflen;
     Sense sense;
     const bool disc = m_disc.hasDisc();
+    const bool aboutTheDisc = cdb[0] == 0x00 || cdb[0] == 0x25 || cdb[0] == 0x43 || cdb[0] == 0xbe;
+    if (disc && m_disc.notReady && aboutTheDisc) {
+        m_log.write("not ready: command 0x%02x", cdb[0]);
+        return complete(command, {0x02, 0x04, 0x01}); // in the process of becoming ready
+    }
     switch (cdb[0]) {
     case 0x00: // TEST UNIT READY
         m_log.write("test unit ready");
@@ -480,6 +510,11 @@ int EmulatedDrive::packet(cdrom_generic_command* command)
         sense = {0x05, 0x20, 0x00}; // invalid command operation code
         break;
     }
+    return complete(command, sense);
+}
+
+int EmulatedDrive::complete(cdrom_generic_command* command, Sense sense)
+{
     if (sense.ok()) {
         command->stat = 0;
         return 0;

@@ -68,6 +68,8 @@ private:
     const std::string& node() const;
 
     int packet(cdrom_generic_command* command);
+    // Ends a packet command: its sense data, and a check condition unless it is ok.
+    int complete(cdrom_generic_command* command, Sense sense);
     int transportFailure(unsigned long request, void* arg);
     Sense readCd(const uint8_t* cdb, uint8_t* buffer, unsigned length);
     Sense readToc(const uint8_t* cdb, uint8_t* buffer, unsigned length);

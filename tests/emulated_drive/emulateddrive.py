@@ -215,9 +215,11 @@ class EmulatedDrive:
         lines += [f"{key} {value}" for key, value in disc.options.items()]
         self._describe(lines)
 
-    def remove(self):
+    def remove(self, unnoticed=False):
+        """The disc taken out; `unnoticed`: with no media-change flag raised, as when another
+        program on the desktop read the drive's one flag first."""
         self.disc = None
-        self._describe(["state none"])
+        self._describe(["state none"] + (["unnoticed"] if unnoticed else []))
 
     def open_tray(self):
         self.disc = None
@@ -227,6 +229,12 @@ class EmulatedDrive:
         """Every command fails in the drive's transport (kind: error, reset or timeout), each after
         `each_ms` of the drive's time, until `recover`; the disc stays in."""
         self._drive_state = [f"transport {kind}", f"transport_ms {each_ms}"]
+        self._describe(self._contents)
+
+    def not_ready(self):
+        """The drive keeps its disc but answers NOT READY (becoming ready) about it, until
+        `recover`."""
+        self._drive_state = ["not_ready"]
         self._describe(self._contents)
 
     def recover(self):

@@ -15,8 +15,8 @@ import pytest
 from accessibilitybus import AccessibilityBus, children, text
 from emulateddrive import (SECTOR, Disc, EmulatedDrive, Track, audio_disc, cdtext_packs, enhanced_disc, garbage_packs,
                            mixed_mode_disc)
-from harness import (RATE, FRAME_BYTES, Player, Recorder, aligned_find, assert_played_as_disc, heard_as_played, is_silent,
-                     wait_until)
+from harness import (RATE, FRAME_BYTES, Player, Recorder, aligned_find, assert_played_as_disc, find_windows,
+                     heard_as_played, is_silent, wait_until)
 from reliability import (ABOUT, INFO_TITLE, OK, NEXT, PAWS, PLAY, PREV, QUIT, START_TIMEOUT, STOP, click, error_boxes, quit, responds,
                          started)
 
@@ -469,19 +469,33 @@ def test_next_and_prev_play_the_songs_openings_from_memory(drive, bus):
 
 
 @pytest.mark.parametrize("ending", ["Quit", "SIGTERM"])
-def test_quit_while_the_disc_is_opened_in_a_stalled_drive(drive, bus, ending):
-    # Every command of the drive's takes 30 s of its own time and fails, from the start, so the
-    # disc's opening is held in the drive: the window still shows, and Quit or the end of the
-    # session takes the player off the bus at once and ends it with exit code 0, long before the
-    # drive's command returns.
-    disc = audio_disc((4, 2), seed=64, time_scale=1)
+@pytest.mark.parametrize("stalled", ["opening", "playing"])
+def test_quit_with_the_drive_stalled(drive, bus, stalled, ending):
+    # Every command of the drive's takes 30 s of its own time and fails (a READ CD, 24 s: the time
+    # the player gives it): from the start, so that the disc's opening is held in the drive, or
+    # once it plays, so that a read is. The window still shows; Quit or the end of the session takes
+    # the window away, the sound and the player off the bus at once, and ends the program with exit
+    # code 0, long before the drive's command returns.
+    disc = audio_disc((30, 2), seed=64, time_scale=1, max_speed=24)
     drive.insert(disc)
-    drive.transport_errors("timeout", each_ms=30000)
-    with program(drive, bus) as running:
+    if stalled == "opening":
+        drive.transport_errors("timeout", each_ms=30000)
+    with Recorder() as recorder, program(drive, bus) as running:
         wait_until(lambda: playerctl("status") == "Stopped", 10, what="the player on the bus")
+        if stalled == "playing":
+            running.click(PLAY)
+            wait_until(lambda: not is_silent(recorder.bytes_so_far()), START_TIMEOUT, what="sound")
+            drive.transport_errors("timeout", each_ms=30000)
+            wait_until(lambda: drive.asked(r"^transport timeout .* 0xbe$"), 20, what="a read held in the drive")
+            assert playerctl("status") == "Playing"
         if ending == "Quit":
             click(running.player, running.window, QUIT)
         else:
             running.player.signal(signal.SIGTERM)
+        ended = len(recorder.bytes_so_far())
+        wait_until(lambda: not find_windows(TITLE, running.player.pid), 10, what="the window gone")
         wait_until(lambda: playerctl("status") == "", 10, what="the player off the bus")
+        time.sleep(1)
+        # What the server still had may be heard for a moment, then nothing.
+        assert is_silent(recorder.bytes_so_far()[ended + SECOND // 2:])
         assert running.player.wait(timeout=20) == 0

@@ -104,6 +104,11 @@ class Desktop:
                         "string:PlaybackStatus")
         return out.split('"')[1]
 
+    def has_disc(self):
+        out = self.send(PLAYER_NAME, "/org/mpris/MediaPlayer2", "org.freedesktop.DBus.Properties.Get",
+                        "string:org.mpris.MediaPlayer2.Player", "string:Metadata")
+        return "/org/mpris/MediaPlayer2/TrackList/NoTrack" not in out
+
     def events(self):
         return [line.split(" ", 5) for line in self.log.read_text().splitlines() if line != "ready"]
 
@@ -325,13 +330,15 @@ def test_with_no_service_play_goes_on_without_a_word(desktop):
             assert word not in said, said
 
 
-# A disc taken out while it plays shows itself as failed reads: the device plays on over them to
-# where the disc would have ended, then stops; the inhibition goes with the play. A disc put in
-# again plays and inhibits as before.
+# A disc taken out while it plays, or a drive that stops answering for good (every command fails
+# in its transport): play stops (at once, or once the player gives the drive up) and the
+# inhibition goes with it. The disc put in again, or the drive answering again, plays and inhibits
+# as before.
+@pytest.mark.parametrize("how", ["disc taken out", "drive stops answering"])
 @pytest.mark.parametrize("desktop", ["portal"], indirect=True)
-def test_a_disc_taken_out_while_playing_releases_it_when_play_stops(desktop, tmp_path):
+def test_a_disc_lost_while_playing_releases_it_when_play_stops(desktop, tmp_path, how):
     drive = EmulatedDrive(tmp_path / "drive")
-    disc = audio_disc(track_seconds=(3, 3))
+    disc = audio_disc(track_seconds=(30, 3) if how == "drive stops answering" else (3, 3))
     drive.insert(disc)
     with Recorder() as recorder, program(desktop, drive.device, drive.env()) as running:
         wait_until(lambda: desktop.status() == "Stopped", START_TIMEOUT, what="the disc read")
@@ -339,13 +346,20 @@ def test_a_disc_taken_out_while_playing_releases_it_when_play_stops(desktop, tmp
         running.held_within_grace()
         # Taken out once the drive plays, not while paranoia still reads ahead of the first sound.
         wait_until(lambda: not is_silent(recorder.bytes_so_far()), START_TIMEOUT, what="the disc heard")
-        drive.remove()
-        wait_until(lambda: desktop.status() == "Stopped", 15, interval=0.1, what="stopped with the disc gone")
-        running.released_within_grace("the disc taken out")
+        if how == "disc taken out":
+            drive.remove()
+        else:
+            drive.transport_errors("error")
+        # The player gives a drive up after 20 s of failed reads.
+        wait_until(lambda: desktop.status() == "Stopped", 40, interval=0.1, what=f"stopped, the {how}")
+        running.released_within_grace(how)
         pause(1.5)
         assert len(desktop.inhibitions()) == 1 and not desktop.held()
-        drive.insert(disc)
-        pause(1.5)  # the device looks for a disc about once a second
+        if how == "disc taken out":
+            drive.insert(disc)
+        else:
+            drive.recover()
+        wait_until(desktop.has_disc, 10, interval=0.2, what="the disc back")
         running.click(PLAY)
         running.held_within_grace()
         assert len(desktop.inhibitions()) == 2

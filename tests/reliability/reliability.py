@@ -6,7 +6,7 @@ import os
 import time
 from pathlib import Path
 
-from harness import find_windows, is_silent, run, wait_until
+from harness import display_report, find_windows, is_silent, run, wait_until
 
 PLAYER_TITLE = "Temra Sound"
 BOX_TITLE = "Application Error"
@@ -38,8 +38,10 @@ def started(player, timeout=START_TIMEOUT):
             if windows:
                 return kind, windows[0]
         if player.process.poll() is not None:
+            stderr = player.stderr()
+            report = f"\n{display_report()}" if "cannot connect to the display" in stderr else ""
             raise AssertionError(f"program ended with {player.process.returncode} before showing a window:\n"
-                                 f"{player.stderr()}")
+                                 f"{stderr}{report}")
         return None
     return wait_until(shown, timeout, what="the player window or the start-up box")
 

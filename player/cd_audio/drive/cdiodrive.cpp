@@ -8,9 +8,11 @@
 #include <QFile>
 #include <QFileInfo>
 #include <algorithm>
+#include <cdio/mmc_util.h>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <mutex>
 #include <unistd.h>
 #include <utility>
 
@@ -35,6 +37,10 @@ constexpr int readSpeed = 8;
 CdioDrive::CdioDrive()
 {
     CdioLog::install();
+    // Once, before any drive of the program's is asked anything: libcdio reads it with each
+    // command, on any thread.
+    static std::once_flag timeoutSet;
+    std::call_once(timeoutSet, [] { mmc_timeout_ms = commandTimeoutMs; });
 }
 
 CdioDrive::~CdioDrive()
@@ -111,6 +117,8 @@ void CdioDrive::take(std::unique_ptr<CdioDisc> disc)
     m_lastRead.clear();
     m_speedSet = false;
     m_transportFailed = false;
+    m_failingSince.reset();
+    m_failing = false;
     m_applied = Checking::Full;
     m_unreadable = 0;
 }
@@ -126,12 +134,16 @@ void CdioDrive::close()
             m_opening->closed = std::move(m_disc);
     }
     m_opening.reset(); // a disc still being opened is dropped when it is
+    m_openingNow = false;
     m_disc.reset();
     m_link.release();
     m_tocPaths.release();
     m_toc = DiscToc();
     m_status = Status::NoDisc;
     m_gone = false;
+    m_hung = false;
+    m_failingSince.reset();
+    m_failing = false;
 }
 
 void CdioDrive::setDiscReady(std::function<void()> ready)
@@ -140,14 +152,29 @@ void CdioDrive::setDiscReady(std::function<void()> ready)
     m_discReady = std::move(ready);
 }
 
-void CdioDrive::startOpening(bool find)
+void CdioDrive::startOpening(bool find, CdIo_t* probe)
 {
     // libcdio keeps the table it read first; a fresh handle reads the new disc.
     m_opening = std::make_shared<Opening>();
+    m_openingNow = true;
     m_openingThreads.remove_if([](const OwnedThread& thread) { return thread.hasEnded(); });
     m_openingThreads.emplace_back([opening = m_opening,
                                    path = find ? QByteArray() : QFile::encodeName(m_openPath),
-                                   ready = m_discReady] {
+                                   ready = m_discReady, probe] {
+        // A drive that stopped answering is opened afresh only once it answers again: a failed
+        // opening would cost a dozen commands, each waiting out its time-out.
+        const UnitReady::Answer answer = probe ? UnitReady::ask(probe) : UnitReady::Answer::Ready;
+        if (answer != UnitReady::Answer::Ready) {
+            {
+                std::lock_guard lock(opening->mutex);
+                opening->answer = answer;
+                opening->done = true;
+            }
+            // Still silent, it is asked again at the next look, not at once.
+            if (ready && answer == UnitReady::Answer::NoMedium)
+                ready();
+            return;
+        }
         QByteArray at = path;
         if (at.isEmpty()) {
             // Probes each place a drive may be; a spinning-up drive answers slowly.
@@ -193,6 +220,7 @@ bool CdioDrive::lookForDrive()
             path = m_opening->path;
         }
         m_opening.reset();
+        m_openingNow = false;
         if (!disc || !disc->isOpen())
             return false; // not there yet: the next look tries again
         m_openPath = QFile::decodeName(path);
@@ -207,9 +235,54 @@ bool CdioDrive::lookForDrive()
     return false;
 }
 
+bool CdioDrive::lookForAnswer()
+{
+    if (!m_hungSeen) {
+        // The disc it held is no longer played from; the handle stays, to ask the drive with.
+        m_hungSeen = true;
+        m_toc = DiscToc();
+        m_status = Status::NoDisc;
+        return true;
+    }
+    if (m_opening) {
+        std::unique_ptr<CdioDisc> disc;
+        UnitReady::Answer answer;
+        {
+            std::lock_guard openingLock(m_opening->mutex);
+            if (!m_opening->done)
+                return false; // still asking: one question at a time
+            disc = std::move(m_opening->disc);
+            answer = m_opening->answer;
+        }
+        m_opening.reset();
+        m_openingNow = false;
+        if (disc && disc->isOpen()) {
+            qCWarning(lcCdAudio, "Drive: %s answers again", qPrintable(m_openPath));
+            m_hung = false;
+            take(std::move(disc));
+            return true;
+        }
+        if (answer == UnitReady::Answer::NoMedium) {
+            // Its disc was taken out meanwhile: a drive with no disc, looked at as any is.
+            qCWarning(lcCdAudio, "Drive: %s answers again, with no disc", qPrintable(m_openPath));
+            m_hung = false;
+            return false;
+        }
+    }
+    // A drive unplugged meanwhile is looked for again by its file, as any unplugged drive is.
+    if (::access(QFile::encodeName(m_openPath).constData(), F_OK) != 0 && errno == ENOENT) {
+        m_hung = false;
+        lose();
+        return false;
+    }
+    if (m_disc && m_disc->isOpen())
+        startOpening(false, m_disc->cdio());
+    return false;
+}
+
 bool CdioDrive::isGone() const
 {
-    if (m_gone)
+    if (m_gone || m_hung)
         return true;
     if (m_isImage || m_openPath.isEmpty())
         return false;
@@ -226,15 +299,34 @@ bool CdioDrive::discLeft()
 {
     // A read in progress holds the drive, and finds the disc gone by itself.
     std::unique_lock lock(m_mutex, std::try_to_lock);
-    if (!lock.owns_lock() || m_isImage || m_gone || !m_disc || !m_disc->isOpen() || m_opening)
+    if (!lock.owns_lock() || m_isImage || m_gone || m_hung || !m_disc || !m_disc->isOpen() ||
+        m_opening)
         return false;
     if (m_changePending)
         return true; // a failed read found it first
-    // The drive's own word on its medium (the kernel asks it with TEST UNIT READY and GET EVENT
-    // STATUS NOTIFICATION), and no read of the disc.
+    if (m_failing)
+        return false; // the commands would only wait out their time-outs; the reads tell
+    // The drive's own word on its medium, and no read of the disc: TEST UNIT READY, which
+    // answers within libcdio's time-out even on a drive that hangs, and tells a disc gone also
+    // when another program took the media-change flag; then the flag, for a disc swapped.
+    switch (UnitReady::ask(m_disc->cdio())) {
+    case UnitReady::Answer::Ready:
+        break;
+    case UnitReady::Answer::NoMedium:
+        m_changePending = true; // for checkMediaChanged(), which would no longer see it
+        return true;
+    case UnitReady::Answer::Gone:
+        m_gone = true;
+        return true;
+    case UnitReady::Answer::NotReady:
+        return false; // still its disc: the reads tell whether it becomes ready
+    case UnitReady::Answer::Silent:
+        m_failing = true; // not asked again from here until a read has come through
+        return false;
+    }
     if (cdio_get_media_changed(m_disc->cdio()) <= 0)
         return false;
-    m_changePending = true; // for checkMediaChanged(), which would no longer see it
+    m_changePending = true;
     return true;
 }
 
@@ -250,6 +342,8 @@ bool CdioDrive::checkMediaChanged()
     }
     if (m_gone)
         return lookForDrive();
+    if (m_hung)
+        return lookForAnswer();
     if (!m_disc || !m_disc->isOpen())
         return false;
     if (m_opening) {
@@ -261,6 +355,7 @@ bool CdioDrive::checkMediaChanged()
             disc = std::move(m_opening->disc);
         }
         m_opening.reset();
+        m_openingNow = false;
         if (disc->isOpen()) {
             take(std::move(disc));
         } else {
@@ -270,6 +365,8 @@ bool CdioDrive::checkMediaChanged()
         return true;
     }
     if (!m_changePending) {
+        if (m_failing)
+            return false; // its reads failing, the drive is asked by them alone
         const int changed = cdio_get_media_changed(m_disc->cdio());
         if (changed < 0 && (errno == ENODEV || errno == ENXIO)) {
             lose();
@@ -297,8 +394,8 @@ DiscToc CdioDrive::toc() const
 
 bool CdioDrive::isOpeningDisc() const
 {
-    std::lock_guard lock(m_mutex);
-    return m_opening != nullptr;
+    // Asked at PLAY, which must not wait for a read of the drive in progress.
+    return m_openingNow;
 }
 
 bool CdioDrive::spinsDown() const
@@ -321,7 +418,7 @@ void CdioDrive::setSpeedOnce()
 void CdioDrive::startReading(int lsn, bool soon)
 {
     std::lock_guard lock(m_mutex);
-    if (!m_disc || !m_disc->isOpen())
+    if (!m_disc || !m_disc->isOpen() || m_hung)
         return;
     setSpeedOnce();
     // Reading on from where the last read ended keeps paranoia's alignment: a run that goes on
@@ -339,6 +436,8 @@ void CdioDrive::startReading(int lsn, bool soon)
 void CdioDrive::startReadingAfter(int lsn, const char* held)
 {
     std::unique_lock lock(m_mutex);
+    if (m_hung)
+        return;
     ParanoiaReader* paranoia = m_disc && m_disc->isOpen() ? m_disc->paranoia() : nullptr;
     const size_t heldBytes = size_t(joinSectors) * CDIO_CD_FRAMESIZE_RAW;
     const bool readsOn = lsn == m_nextLsn && m_lastRead.size() == heldBytes &&
@@ -383,8 +482,9 @@ bool CdioDrive::joinAt(ParanoiaReader& paranoia, int lsn, const char* held)
         if (!paranoia.readSector(fresh.data() + i * CDIO_CD_FRAMESIZE_RAW, m_abandoned) &&
             m_abandoned && m_abandoned())
             return false; // given up: the run is gone
-        if (paranoia.transportFailed()) {
+        if (paranoia.transportFailed() || paranoia.notReady()) {
             m_transportFailed = true; // the read that follows answers at once
+            m_notReady = paranoia.notReady();
             return false;
         }
     }
@@ -463,8 +563,9 @@ std::optional<CdDrive::ReadResult> CdioDrive::readSectors(ParanoiaReader& parano
             std::copy_n(m_ahead.begin(), CDIO_CD_FRAMESIZE_RAW, sector);
             m_ahead.erase(m_ahead.begin(), m_ahead.begin() + CDIO_CD_FRAMESIZE_RAW);
         }
-        if (paranoia.transportFailed()) {
+        if (paranoia.transportFailed() || paranoia.notReady()) {
             // Paranoia's place is lost with the block: it seeks afresh when read again.
+            m_notReady = paranoia.notReady();
             m_nextLsn = -1;
             m_ahead.clear();
             m_lastRead.clear();
@@ -582,6 +683,41 @@ void CdioDrive::readTail(ParanoiaReader& paranoia, int end, const char* before)
 CdDrive::ReadResult CdioDrive::read(int lsn, int sectors, char* dest)
 {
     std::lock_guard lock(m_mutex);
+    if (m_hung)
+        return ReadResult::DriveGone;
+    const auto began = std::chrono::steady_clock::now();
+    const ReadResult result = readLocked(lsn, sectors, dest);
+    if (result == ReadResult::TryAgain)
+        return failedRead(began);
+    m_failingSince.reset();
+    m_failing = false;
+    return result;
+}
+
+CdDrive::ReadResult CdioDrive::failedRead(std::chrono::steady_clock::time_point began)
+{
+    if (!m_failingSince)
+        m_failingSince = began;
+    m_failing = true;
+    const auto failing = std::chrono::steady_clock::now() - *m_failingSince;
+    if (failing < givingUpAfter)
+        return ReadResult::TryAgain;
+    qCWarning(
+        lcCdAudio, "Drive: %s %s for %lld s; taken as gone until it answers again",
+        qPrintable(m_openPath), m_notReady ? "has not been ready" : "has not answered",
+        static_cast<long long>(std::chrono::duration_cast<std::chrono::seconds>(failing).count()));
+    m_failingSince.reset();
+    m_failing = false;
+    m_hung = true;
+    m_hungSeen = false;
+    m_nextLsn = -1;
+    m_ahead.clear();
+    m_lastRead.clear();
+    return ReadResult::DriveGone;
+}
+
+CdDrive::ReadResult CdioDrive::readLocked(int lsn, int sectors, char* dest)
+{
     if (!m_disc || !m_disc->isOpen())
         return ReadResult::NoDisc;
     if (std::exchange(m_transportFailed, false))

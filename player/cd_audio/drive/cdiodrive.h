@@ -6,8 +6,10 @@
 #include "player/cd_audio/drive/cdiodisc.h"
 #include "player/cd_audio/drive/cuedatalink.h"
 #include "player/cd_audio/drive/tocdatapaths.h"
+#include "player/cd_audio/drive/unitready.h"
 
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <list>
 #include <memory>
@@ -27,6 +29,11 @@
 // A drive unplugged (its descriptor answers ENODEV for good) drops its disc; while it is gone,
 // each look finds whether its path is back (by the file alone) or, for the system's drive, where
 // it now is, and opens it there.
+//
+// A drive whose reads keep failing in its transport, or that stays not ready, for
+// `givingUpAfter` is taken as gone too, its disc dropped; it is not opened again until it answers
+// TEST UNIT READY (asked off the caller's thread, one question at a time), or its device file
+// goes and comes back. While its reads fail, the looks between them ask it nothing.
 class CdioDrive : public CdDrive
 {
 public:
@@ -50,6 +57,15 @@ public:
     void setAbandonCheck(std::function<bool()> abandoned) override;
     void setChecking(Checking checking) override;
 
+    // How long reads may keep failing in the drive's transport, or find it not ready, before
+    // the drive counts as gone: longer than a bus reset with the bridge's return, or the slowest
+    // spin-up (some 10 s), and short enough that the silence is not left unexplained for long.
+    static constexpr std::chrono::seconds givingUpAfter{20};
+    // Every command of libcdio's waits this long at most (a READ CD eight times as long): its
+    // own 6 s (48 s for a READ CD) would hold a hung drive's thread, and the end of the program,
+    // for close to a minute.
+    static constexpr unsigned commandTimeoutMs = 3000;
+
 private:
     // A disc being opened off the user-interface thread; it outlives a drive closed meanwhile.
     struct Opening
@@ -58,16 +74,25 @@ private:
         bool done = false;
         std::unique_ptr<CdioDisc> disc; // set once opened, unless no drive was found
         QByteArray path;                // where it was opened
+        // What a drive that had stopped answering said to TEST UNIT READY before the opening.
+        UnitReady::Answer answer = UnitReady::Answer::Ready;
         // The drive's handle at a close that came while the disc was being opened: closing it
         // would wait for the opening's command in the drive, so it goes when the opening does.
         std::unique_ptr<CdioDisc> closed;
     };
 
-    // Opens the disc at the drive's path; `find`: at the system's drive, wherever it is now.
-    void startOpening(bool find = false);
+    // Opens the disc at the drive's path; `find`: at the system's drive, wherever it is now;
+    // `probe`: only once the drive answers TEST UNIT READY on that handle, which stays open.
+    void startOpening(bool find = false, CdIo_t* probe = nullptr);
     void take(std::unique_ptr<CdioDisc> disc);
     void lose();
     bool lookForDrive();
+    // For a drive that stopped answering: drops its disc, and asks it again until it answers.
+    bool lookForAnswer();
+    ReadResult readLocked(int lsn, int sectors, char* dest);
+    // A read that failed in the transport or found the drive not ready: past `givingUpAfter` of
+    // such reads in a row, the drive is taken as gone.
+    ReadResult failedRead(std::chrono::steady_clock::time_point began);
     void setSpeedOnce();
     // Paranoia's checking as last asked, for the seek about to be made.
     void applyChecking(ParanoiaReader& paranoia);
@@ -97,6 +122,14 @@ private:
     bool m_isImage = false;
     bool m_findsDefault = false;     // opened as the system's drive, with no path named
     std::atomic<bool> m_gone{false}; // unplugged: looked for again at each look
+    // It stopped answering (or stays not ready); its disc is dropped once a look has seen it.
+    std::atomic<bool> m_hung{false};
+    bool m_hungSeen = false;
+    // Reads have failed in a row since then (the transport, or the drive not ready).
+    std::optional<std::chrono::steady_clock::time_point> m_failingSince;
+    std::atomic<bool> m_failing{false};
+    bool m_notReady = false;               // the last such failure was the drive not ready
+    std::atomic<bool> m_openingNow{false}; // m_opening is set: for the UI thread, without waiting
     CueDataLink m_link;
     TocDataPaths m_tocPaths;
     std::unique_ptr<CdioDisc> m_disc;

@@ -2,9 +2,8 @@
 #include "player/cd_audio/drive/paranoiareader.h"
 
 #include "player/cd_audio/common/cdaudioformat.h"
+#include "player/cd_audio/drive/unitready.h"
 
-#include <cdio/mmc.h>
-#include <cdio/mmc_ll_cmds.h>
 #include <cerrno>
 #include <cstring>
 #include <iterator>
@@ -43,13 +42,6 @@ constexpr Step steps[] = {{0, 75}, {225, 150}};
 
 thread_local ParanoiaReader* current = nullptr; // the reader whose sector is being read
 
-// Whether a failed read was the drive's transport rather than the disc: a drive with a scratched
-// disc still answers TEST UNIT READY; one whose commands are lost on the way, reset or timed out
-// does not.
-bool transportFails(CdIo_t* cdio)
-{
-    return mmc_test_unit_ready(cdio, 0) != DRIVER_OP_SUCCESS;
-}
 } // namespace
 
 ParanoiaReader::ParanoiaReader(CdIo_t* cdio)
@@ -77,7 +69,7 @@ long ParanoiaReader::readAudio(cdrom_drive_t* drive, void* buffer, lsn_t begin, 
     ParanoiaReader* reader = current;
     if (!reader || !reader->m_read)
         return -1;
-    if (reader->m_gone || reader->m_changed || reader->m_transport ||
+    if (reader->m_gone || reader->m_changed || reader->m_transport || reader->m_notReady ||
         (reader->m_abandoned && *reader->m_abandoned && (*reader->m_abandoned)())) {
         errno = ENOMEDIUM; // the one failure paranoia gives up on at once
         return -1;
@@ -85,16 +77,29 @@ long ParanoiaReader::readAudio(cdrom_drive_t* drive, void* buffer, lsn_t begin, 
     const long read = reader->m_read(drive, buffer, begin, sectors);
     if (read >= sectors)
         return read;
-    // Paranoia would try a dead descriptor again and again, as it does a scratch: ask whether
-    // the drive is still there and holds the same disc.
-    const int changed = cdio_get_media_changed(drive->p_cdio);
-    if (changed < 0 && (errno == ENODEV || errno == ENXIO))
+    // Paranoia would try a dead descriptor again and again, as it does a scratch: ask the drive
+    // whether it is still there, ready, and holds the same disc. TEST UNIT READY first: a drive
+    // whose transport fails answers it with no sense data after its time-out, where the kernel's
+    // media-change check would wait out several of them and then report a change.
+    switch (UnitReady::ask(drive->p_cdio)) {
+    case UnitReady::Answer::Ready:
+        // A scratch leaves the drive ready; a disc swapped between two reads does too.
+        reader->m_changed = cdio_get_media_changed(drive->p_cdio) > 0;
+        break;
+    case UnitReady::Answer::NoMedium:
+        reader->m_changed = true; // taken out, its change seen first by another program
+        break;
+    case UnitReady::Answer::NotReady:
+        reader->m_notReady = true;
+        break;
+    case UnitReady::Answer::Silent:
+        reader->m_transport = true;
+        break;
+    case UnitReady::Answer::Gone:
         reader->m_gone = true;
-    else if (changed > 0)
-        reader->m_changed = true;
-    else
-        reader->m_transport = transportFails(drive->p_cdio);
-    if (reader->m_gone || reader->m_changed || reader->m_transport) {
+        break;
+    }
+    if (reader->m_gone || reader->m_changed || reader->m_transport || reader->m_notReady) {
         errno = ENOMEDIUM;
         return -1;
     }
@@ -134,6 +139,7 @@ bool ParanoiaReader::readSector(char* dest, const std::function<bool()>& abandon
     current = this;
     m_abandoned = &abandoned;
     m_transport = false;
+    m_notReady = false;
     const int16_t* data = cdio_paranoia_read_limited(m_paranoia.get(), noteRead, maxRetries);
     m_abandoned = nullptr;
     current = nullptr;
@@ -158,6 +164,7 @@ bool ParanoiaReader::readRaw(int lsn, int sectors, char* dest,
     current = this;
     m_abandoned = &abandoned;
     m_transport = false;
+    m_notReady = false;
     const long read = readAudio(m_drive.get(), dest, lsn, sectors);
     m_abandoned = nullptr;
     current = nullptr;

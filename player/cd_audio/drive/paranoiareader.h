@@ -28,7 +28,7 @@ public:
     long nextSector() const { return m_sector; }
     // Reads `sectors` from `lsn` as the drive gives them, unchecked and outside paranoia's
     // reading, which goes on where it was; false when the drive could not (driveGone,
-    // discChanged and transportFailed then say why, as after readSector).
+    // discChanged, transportFailed and notReady then say why, as after readSector).
     bool readRaw(int lsn, int sectors, char* dest, const std::function<bool()>& abandoned = {});
 
     // A read failed because the drive is gone (unplugged: its descriptor is dead for good) or
@@ -38,6 +38,9 @@ public:
     // The last sector's read failed in the drive's transport (no sense data: an error, reset or
     // time-out on the way, not the disc); paranoia gave up on it at once, to be read again later.
     bool transportFailed() const { return m_transport; }
+    // The last sector's read found the drive not ready (spinning up, or busy with its disc);
+    // paranoia gave up on it at once, to be read again later.
+    bool notReady() const { return m_notReady; }
 
     // The paranoia drive, so that a test can stand a faulty drive in for its reads.
     cdrom_drive_t* drive() const { return m_drive.get(); }
@@ -65,4 +68,5 @@ private:
     bool m_gone = false;
     bool m_changed = false;
     bool m_transport = false;
+    bool m_notReady = false;
 };
