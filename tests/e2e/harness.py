@@ -26,7 +26,12 @@ FRAME_BYTES = 4
 
 
 def run(*args, check=True, timeout=10):
-    return subprocess.run(args, check=check, capture_output=True, text=True, timeout=timeout)
+    result = subprocess.run(args, check=False, capture_output=True, text=True, timeout=timeout)
+    if check and result.returncode != 0:
+        # X tools say why they failed on stderr; a display that refuses them says more itself.
+        raise AssertionError(f"{' '.join(args)} exited with {result.returncode}: {result.stderr.strip()}\n"
+                             f"{display_report()}")
+    return result
 
 
 def wait_until(predicate, timeout=10.0, interval=0.05, what="condition"):

@@ -109,6 +109,7 @@ QString CdioDrive::open(const QString& deviceName)
 
 void CdioDrive::take(std::unique_ptr<CdioDisc> disc)
 {
+    m_watch.reset(); // a look under way was at the disc before
     m_disc = std::move(disc);
     m_toc = m_disc->toc();
     m_status = m_disc->status();
@@ -136,6 +137,7 @@ void CdioDrive::close()
     m_opening.reset(); // a disc still being opened is dropped when it is
     m_openingNow = false;
     m_disc.reset();
+    m_watch.reset();
     m_link.release();
     m_tocPaths.release();
     m_toc = DiscToc();
@@ -302,32 +304,45 @@ bool CdioDrive::discLeft()
     if (!lock.owns_lock() || m_isImage || m_gone || m_hung || !m_disc || !m_disc->isOpen() ||
         m_opening)
         return false;
-    if (m_changePending)
-        return true; // a failed read found it first
-    if (m_failing)
-        return false; // the commands would only wait out their time-outs; the reads tell
-    // The drive's own word on its medium, and no read of the disc: TEST UNIT READY, which
-    // answers within libcdio's time-out even on a drive that hangs, and tells a disc gone also
-    // when another program took the media-change flag; then the flag, for a disc swapped.
-    switch (UnitReady::ask(m_disc->cdio())) {
-    case UnitReady::Answer::Ready:
-        break;
-    case UnitReady::Answer::NoMedium:
-        m_changePending = true; // for checkMediaChanged(), which would no longer see it
-        return true;
+    if (m_changePending || discLeftByLook())
+        return true; // a failed read or the last look found it first
+    // Its reads failing, the drive is asked by them alone: a look would only wait out its
+    // time-out.
+    if (!m_failing)
+        lookAgain();
+    return false;
+}
+
+bool CdioDrive::discLeftByLook()
+{
+    const std::optional<MediaWatch::Look> look = m_watch.take();
+    if (!look)
+        return false;
+    switch (look->answer) {
     case UnitReady::Answer::Gone:
         m_gone = true;
         return true;
-    case UnitReady::Answer::NotReady:
-        return false; // still its disc: the reads tell whether it becomes ready
+    case UnitReady::Answer::NoMedium:
+        // Taken out, also where another program read the media-change flag first.
+        m_changePending = true;
+        return true;
     case UnitReady::Answer::Silent:
         m_failing = true; // not asked again from here until a read has come through
         return false;
+    case UnitReady::Answer::NotReady:
+        return false; // still its disc: the reads tell whether it becomes ready
+    case UnitReady::Answer::Ready:
+        break;
     }
-    if (cdio_get_media_changed(m_disc->cdio()) <= 0)
+    if (!look->changed)
         return false;
-    m_changePending = true;
+    m_changePending = true; // swapped
     return true;
+}
+
+void CdioDrive::lookAgain()
+{
+    m_watch.look(QFile::encodeName(m_openPath), !m_toc.isEmpty(), m_discReady);
 }
 
 bool CdioDrive::checkMediaChanged()
@@ -367,12 +382,18 @@ bool CdioDrive::checkMediaChanged()
     if (!m_changePending) {
         if (m_failing)
             return false; // its reads failing, the drive is asked by them alone
-        const int changed = cdio_get_media_changed(m_disc->cdio());
-        if (changed < 0 && (errno == ENODEV || errno == ENXIO)) {
+        // The drive's answer comes at a later look, never waited for here.
+        const std::optional<MediaWatch::Look> look = m_watch.take();
+        lookAgain();
+        if (!look)
+            return false;
+        if (look->answer == UnitReady::Answer::Gone) {
             lose();
             return true;
         }
-        if (changed <= 0)
+        // No medium where a disc was read: taken out, its flag read first by another program.
+        const bool left = look->answer == UnitReady::Answer::NoMedium && !m_toc.isEmpty();
+        if (!look->changed && !left)
             return false;
     }
     m_changePending = false;

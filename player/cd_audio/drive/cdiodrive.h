@@ -5,6 +5,7 @@
 #include "player/cd_audio/drive/cddrive.h"
 #include "player/cd_audio/drive/cdiodisc.h"
 #include "player/cd_audio/drive/cuedatalink.h"
+#include "player/cd_audio/drive/mediawatch.h"
 #include "player/cd_audio/drive/tocdatapaths.h"
 #include "player/cd_audio/drive/unitready.h"
 
@@ -89,6 +90,11 @@ private:
     bool lookForDrive();
     // For a drive that stopped answering: drops its disc, and asks it again until it answers.
     bool lookForAnswer();
+    // What the last look at the drive's medium found, while it holds a disc: true when the disc
+    // has left (taken out, or the drive unplugged), for the next look at the disc to read it.
+    bool discLeftByLook();
+    // Asks for the next look at the drive's medium, off this thread.
+    void lookAgain();
     ReadResult readLocked(int lsn, int sectors, char* dest);
     // A read that failed in the transport or found the drive not ready: past `givingUpAfter` of
     // such reads in a row, the drive is taken as gone.
@@ -130,6 +136,7 @@ private:
     std::atomic<bool> m_failing{false};
     bool m_notReady = false;               // the last such failure was the drive not ready
     std::atomic<bool> m_openingNow{false}; // m_opening is set: for the UI thread, without waiting
+    MediaWatch m_watch;
     CueDataLink m_link;
     TocDataPaths m_tocPaths;
     std::unique_ptr<CdioDisc> m_disc;
