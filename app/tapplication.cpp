@@ -2,6 +2,7 @@
 #include "app/tapplication.h"
 
 #include "app/errordisplay.h"
+#include "app/sessioninstance.h"
 #include "app/terminationsignals.h"
 #include "base/handlererror.h"
 #include "info/unit2.h"
@@ -84,7 +85,7 @@ void TApplication::CreateForms()
     // The desktop's media keys and media controls reach the player window's commands too.
     // MusicBrainz asks every program to name itself, its version and a contact address: the
     // version record's product version and e-mail.
-    new MprisService(m_form1.get(), QStringLiteral(BROLT_USER_AGENT));
+    m_mpris = new MprisService(m_form1.get(), QStringLiteral(BROLT_USER_AGENT));
 }
 
 void TApplication::playOnStart()
@@ -106,6 +107,10 @@ void TApplication::cleanup()
         m_form2->hide();
     if (m_form1)
         m_form1->hide();
+    // The desktop hears at once that the player has gone, and the computer may sleep again: the
+    // player window's end may wait for a drive that is slow to let go.
+    delete m_mpris;
+    qDeleteAll(findChildren<SessionInstance*>(Qt::FindDirectChildrenOnly));
     m_form2.reset();
     Form2 = nullptr;
     m_form1.reset();

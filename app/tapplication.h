@@ -2,8 +2,10 @@
 #pragma once
 
 #include <QApplication>
+#include <QPointer>
 #include <memory>
 
+class MprisService;
 class TForm1;
 class TForm2;
 class TerminationSignals;
@@ -36,7 +38,8 @@ public:
     // Runs the event loop, then the exit clean-up. Returns the exit code.
     int Run();
 
-    // Hides the windows and destroys them, the information window first.
+    // Hides the windows, leaves the session bus (its names and the suspend hold go), and destroys
+    // the windows, the information window first.
     void cleanup();
 
 protected:
@@ -48,4 +51,5 @@ private:
     std::unique_ptr<TForm1> m_form1;
     std::unique_ptr<TForm2> m_form2;
     TerminationSignals* m_terminationSignals = nullptr;
+    QPointer<MprisService> m_mpris; // the player window's child
 };

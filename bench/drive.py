@@ -48,7 +48,7 @@ SLOWEST_RUNS = int(os.environ.get("BROLT_BENCH_SLOWEST_RUNS", 3))
 # The first run's jitter seed (the runs take the seeds after it): a run that departs can be
 # tried again alone.
 FIRST_SEED = int(os.environ.get("BROLT_BENCH_JOIN_SEED", 100))
-# "capped": only the capped drives' rows.
+# "capped": only the capped drives' rows; "stalls": only those of a drive that stalls or hangs.
 ROWS = os.environ.get("BROLT_BENCH_DRIVE_ROWS", "all")
 JOIN_SECONDS = 70
 NEEDLE_BYTES = 64 * FRAME_BYTES
@@ -377,7 +377,98 @@ def bare_peak_mib():
         window.wait()
 
 
+def mpris_status():
+    out = subprocess.run(["playerctl", "-p", "brolt_player", "status"], capture_output=True, text=True, timeout=10)
+    return out.stdout.strip()
+
+
+def seconds_until(condition, began, limit=90):
+    while time.monotonic() - began < limit:
+        if condition():
+            return time.monotonic() - began
+        time.sleep(0.05)
+    return None
+
+
+def measure_stalled(folder):
+    """Quit and SIGTERM with every command of the drive's taking 30 s and failing: from the start
+    (the disc's opening held in the drive) and once it plays (a read held). How soon the window
+    and the media controls go, how soon the program ends, and its exit code."""
+    results = []
+    for stage in ("opening", "playing"):
+        for how in ("Quit", "SIGTERM"):
+            drive = EmulatedDrive(Path(folder) / f"stalled-{stage}-{how}")
+            drive.insert(audio_disc((60,), seed=14, name="stalled", **DRIVE))
+            if stage == "opening":
+                drive.transport_errors("timeout", each_ms=30000)
+            player = Player(drive, folder)
+            seconds_until(lambda: mpris_status() != "", time.monotonic(), 30)
+            if stage == "playing":
+                time.sleep(1.5)
+                player.click("PLAY")
+                time.sleep(3)
+                drive.transport_errors("timeout", each_ms=30000)
+                seconds_until(lambda: drive.asked(r"^transport timeout .* 0xbe$"), time.monotonic(), 30)
+            began = time.monotonic()
+            if how == "Quit":
+                player.click("Quit")
+            else:
+                player.process.send_signal(signal.SIGTERM)
+            window = seconds_until(lambda: not display.is_viewable(player.window), began)
+            bus = seconds_until(lambda: mpris_status() == "", began)
+            try:
+                code = player.process.wait(timeout=90)
+                ended = time.monotonic() - began
+            except subprocess.TimeoutExpired:
+                code, ended = "still running after 90 s", None
+            player.stop()
+            results.append((stage, how, window, bus, ended, code))
+    return results
+
+
+def measure_hung(folder):
+    """A drive whose every command times out after 2 s while it plays: how long until the player
+    gives it up (stopped, no disc), and once it answers again, until its disc shows."""
+    drive = EmulatedDrive(Path(folder) / "hung")
+    drive.insert(audio_disc((60,), seed=15, name="hung", **DRIVE))
+    player = Player(drive, folder)
+    time.sleep(1.5)
+    player.click("PLAY")
+    seconds_until(lambda: mpris_status() == "Playing", time.monotonic(), 30)
+    time.sleep(2)
+    began = time.monotonic()
+    drive.transport_errors("timeout", each_ms=2000)
+    given_up = seconds_until(lambda: mpris_status() == "Stopped", began)
+    time.sleep(4)
+    asked = len([what for stamp, what in drive.asked(r"^transport") if stamp > began + (given_up or 0)])
+    recovered = time.monotonic()
+    drive.recover()
+    # The line that gives it up says "until it answers again" too.
+    back = seconds_until(lambda: player.stderr().count("answers again") >= 2, recovered, 30)
+    player.stop()
+    return given_up, asked, back
+
+
+def stall_rows(stalled, hung):
+    for stage, how, window, bus, ended, code in stalled:
+        row(f"{how} with the drive stalled ({'the disc being opened' if stage == 'opening' else 'a read, while playing'})",
+            f"window gone after {ms(window):.0f} ms, off the bus after {ms(bus):.0f} ms, ended after "
+            f"{ms(ended):.0f} ms with {code}", "<= 1 s, <= 1 s, exit code 0",
+            verdict(window is not None and window <= 1 and bus is not None and bus <= 1 and code == 0))
+    given_up, asked, back = hung
+    row("a drive whose every command times out after 2 s, while playing",
+        f"given up (stopped, no disc) after {shown([ms(given_up)])}; {asked} commands in the 4 s after; "
+        f"its disc back {shown([ms(back)])} after it answers", "20 s and the failed read under way; "
+        "about one TEST UNIT READY a second", "")
+
+
 def main():
+    if ROWS == "stalls":
+        with tempfile.TemporaryDirectory(prefix="brolt-drive-bench.") as folder:
+            print("| figure | ours | target | |")
+            print("|---|---|---|---|")
+            stall_rows(measure_stalled(folder), measure_hung(folder))
+        return
     with tempfile.TemporaryDirectory(prefix="brolt-drive-bench.") as folder:
         if ROWS != "capped":
             log("commands on the emulated drive ...")
@@ -386,6 +477,9 @@ def main():
             jitter = measure_jitter(folder)
             log("ending while the drive reads ...")
             endings = measure_ending(folder)
+            log("ending with the drive stalled, and a drive that hangs ...")
+            stalled = measure_stalled(folder)
+            hung = measure_hung(folder)
             bare = bare_peak_mib()
         capped = []
         for options, runs in zip(CAPPED, (JOIN_RUNS, SLOWEST_RUNS)):
@@ -409,6 +503,7 @@ def main():
         row(f"{how} while the drive reads unreadable sectors", "window not gone in 60 s" if gone is None
             else f"window gone after {gone * 1000:.0f} ms, exit code {code}", "<= 1 s, exit code 0",
             verdict(gone is not None and gone <= 1 and code == 0))
+    stall_rows(stalled, hung)
     ratio = jitter["peak_mib"] / bare
     row(f"peak memory (VmHWM after {JITTER_SECONDS} s on the drive)", f"{jitter['peak_mib']:.1f} MiB ({ratio:.2f} x bare, "
         f"{bare:.1f} MiB)", "<= 1.5 x bare", verdict(ratio <= 1.5))
