@@ -380,9 +380,8 @@ bool CdioDrive::checkMediaChanged()
         return true;
     }
     if (!m_changePending) {
-        if (m_failing)
-            return false; // its reads failing, the drive is asked by them alone
-        // The drive's answer comes at a later look, never waited for here.
+        // The drive's answer comes at a later look, never waited for here; a drive that hangs in
+        // one holds the watch alone.
         const std::optional<MediaWatch::Look> look = m_watch.take();
         lookAgain();
         if (!look)
