@@ -70,6 +70,14 @@ def display_report():
         state = next(line for line in status.splitlines() if line.startswith("State"))
         lines.append(f"Xvfb {server}: {state}, {len(os.listdir(f'/proc/{server}/fd'))} descriptors open, "
                      f"waiting in {Path(f'/proc/{server}/wchan').read_text()}")
+        sockets = subprocess.run(["ss", "-xap"], capture_output=True, text=True, timeout=5).stdout.splitlines()
+        ours = [line for line in sockets if f"pid={server}," in line]
+        lines.append(f"its sockets: {sum('LISTEN' in line for line in ours)} listening, "
+                     f"{sum('ESTAB' in line for line in ours)} connected: "
+                     + "; ".join(" ".join(line.split()[:5]) for line in ours if "LISTEN" in line))
+        openbox = Path(session, "openbox.log")
+        if openbox.exists():
+            lines.append("openbox's log: " + " | ".join(openbox.read_text(errors="replace").splitlines()[-5:]))
     except (OSError, StopIteration) as failure:
         lines.append(f"Xvfb: {failure}")
     display = os.environ.get("DISPLAY", "")
