@@ -255,6 +255,15 @@ def measure_jitter(folder):
             "rereads": sum(count for _, count in spans) / max(1, span)}
 
 
+def seconds_until(condition, began, limit=90, interval=0.05):
+    """Seconds from `began` until `condition` holds, looked at every `interval`; None past `limit`."""
+    while time.monotonic() - began < limit:
+        if condition():
+            return time.monotonic() - began
+        time.sleep(interval)
+    return None
+
+
 def measure_ending(folder):
     """Quit and SIGTERM while the drive reads a run of unreadable sectors: the window gone, and the
     exit code."""
@@ -273,12 +282,7 @@ def measure_ending(folder):
             player.click("Quit")
         else:
             player.process.send_signal(signal.SIGTERM)
-        gone = None
-        while time.monotonic() - began < 60:
-            if not display.is_viewable(player.window):
-                gone = time.monotonic() - began
-                break
-            time.sleep(0.01)
+        gone = seconds_until(lambda: not display.is_viewable(player.window), began, 60, interval=0.01)
         try:
             code = player.process.wait(timeout=60)
         except subprocess.TimeoutExpired:
@@ -382,12 +386,6 @@ def mpris_status():
     return out.stdout.strip()
 
 
-def seconds_until(condition, began, limit=90):
-    while time.monotonic() - began < limit:
-        if condition():
-            return time.monotonic() - began
-        time.sleep(0.05)
-    return None
 
 
 def measure_stalled(folder):

@@ -209,25 +209,33 @@ void CdioDrive::lose()
     m_gone = true;
 }
 
+std::optional<CdioDrive::Opened> CdioDrive::finishedOpening()
+{
+    if (!m_opening)
+        return std::nullopt;
+    Opened opened;
+    {
+        std::lock_guard openingLock(m_opening->mutex);
+        if (!m_opening->done)
+            return std::nullopt;
+        opened.disc = std::move(m_opening->disc);
+        opened.path = m_opening->path;
+        opened.answer = m_opening->answer;
+    }
+    m_opening.reset();
+    m_openingNow = false;
+    return opened;
+}
+
 bool CdioDrive::lookForDrive()
 {
     if (m_opening) {
-        std::unique_ptr<CdioDisc> disc;
-        QByteArray path;
-        {
-            std::lock_guard openingLock(m_opening->mutex);
-            if (!m_opening->done)
-                return false;
-            disc = std::move(m_opening->disc);
-            path = m_opening->path;
-        }
-        m_opening.reset();
-        m_openingNow = false;
-        if (!disc || !disc->isOpen())
+        std::optional<Opened> opened = finishedOpening();
+        if (!opened || !opened->disc || !opened->disc->isOpen())
             return false; // not there yet: the next look tries again
-        m_openPath = QFile::decodeName(path);
-        qCWarning(lcCdAudio, "Drive: found again at %s", path.constData());
-        take(std::move(disc));
+        m_openPath = QFile::decodeName(opened->path);
+        qCWarning(lcCdAudio, "Drive: found again at %s", opened->path.constData());
+        take(std::move(opened->disc));
         m_gone = false; // back: the next look asks it about its disc, not its whereabouts
         return true;
     }
@@ -247,24 +255,16 @@ bool CdioDrive::lookForAnswer()
         return true;
     }
     if (m_opening) {
-        std::unique_ptr<CdioDisc> disc;
-        UnitReady::Answer answer;
-        {
-            std::lock_guard openingLock(m_opening->mutex);
-            if (!m_opening->done)
-                return false; // still asking: one question at a time
-            disc = std::move(m_opening->disc);
-            answer = m_opening->answer;
-        }
-        m_opening.reset();
-        m_openingNow = false;
-        if (disc && disc->isOpen()) {
+        std::optional<Opened> opened = finishedOpening();
+        if (!opened)
+            return false; // still asking: one question at a time
+        if (opened->disc && opened->disc->isOpen()) {
             qCWarning(lcCdAudio, "Drive: %s answers again", qPrintable(m_openPath));
             m_hung = false;
-            take(std::move(disc));
+            take(std::move(opened->disc));
             return true;
         }
-        if (answer == UnitReady::Answer::NoMedium) {
+        if (opened->answer == UnitReady::Answer::NoMedium) {
             // Its disc was taken out meanwhile: a drive with no disc, looked at as any is.
             qCWarning(lcCdAudio, "Drive: %s answers again, with no disc", qPrintable(m_openPath));
             m_hung = false;
@@ -313,31 +313,44 @@ bool CdioDrive::discLeft()
     return false;
 }
 
+CdioDrive::LookSays CdioDrive::reading(const MediaWatch::Look& look, bool holdsDisc)
+{
+    switch (look.answer) {
+    case UnitReady::Answer::Gone:
+        return LookSays::Gone;
+    case UnitReady::Answer::Silent:
+        return LookSays::Silent;
+    case UnitReady::Answer::NoMedium:
+        // Taken out, also where another program read the media-change flag first.
+        if (holdsDisc)
+            return LookSays::Changed;
+        break;
+    case UnitReady::Answer::NotReady: // still its disc: the reads tell whether it becomes ready
+    case UnitReady::Answer::Ready:
+        break;
+    }
+    return look.changed ? LookSays::Changed : LookSays::Nothing;
+}
+
 bool CdioDrive::discLeftByLook()
 {
     const std::optional<MediaWatch::Look> look = m_watch.take();
     if (!look)
         return false;
-    switch (look->answer) {
-    case UnitReady::Answer::Gone:
+    switch (reading(*look, true)) {
+    case LookSays::Gone:
         m_gone = true;
         return true;
-    case UnitReady::Answer::NoMedium:
-        // Taken out, also where another program read the media-change flag first.
-        m_changePending = true;
+    case LookSays::Changed:
+        m_changePending = true; // for checkMediaChanged(), which would no longer see it
         return true;
-    case UnitReady::Answer::Silent:
+    case LookSays::Silent:
         m_failing = true; // not asked again from here until a read has come through
         return false;
-    case UnitReady::Answer::NotReady:
-        return false; // still its disc: the reads tell whether it becomes ready
-    case UnitReady::Answer::Ready:
+    case LookSays::Nothing:
         break;
     }
-    if (!look->changed)
-        return false;
-    m_changePending = true; // swapped
-    return true;
+    return false;
 }
 
 void CdioDrive::lookAgain()
@@ -362,17 +375,11 @@ bool CdioDrive::checkMediaChanged()
     if (!m_disc || !m_disc->isOpen())
         return false;
     if (m_opening) {
-        std::unique_ptr<CdioDisc> disc;
-        {
-            std::lock_guard openingLock(m_opening->mutex);
-            if (!m_opening->done)
-                return false; // still opening
-            disc = std::move(m_opening->disc);
-        }
-        m_opening.reset();
-        m_openingNow = false;
-        if (disc->isOpen()) {
-            take(std::move(disc));
+        std::optional<Opened> opened = finishedOpening();
+        if (!opened)
+            return false; // still opening
+        if (opened->disc && opened->disc->isOpen()) {
+            take(std::move(opened->disc));
         } else {
             m_toc = DiscToc();
             m_status = Status::NotReady;
@@ -386,13 +393,12 @@ bool CdioDrive::checkMediaChanged()
         lookAgain();
         if (!look)
             return false;
-        if (look->answer == UnitReady::Answer::Gone) {
+        const LookSays says = reading(*look, !m_toc.isEmpty());
+        if (says == LookSays::Gone) {
             lose();
             return true;
         }
-        // No medium where a disc was read: taken out, its flag read first by another program.
-        const bool left = look->answer == UnitReady::Answer::NoMedium && !m_toc.isEmpty();
-        if (!look->changed && !left)
+        if (says != LookSays::Changed)
             return false;
     }
     m_changePending = false;

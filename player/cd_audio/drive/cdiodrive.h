@@ -81,11 +81,29 @@ private:
         // would wait for the opening's command in the drive, so it goes when the opening does.
         std::unique_ptr<CdioDisc> closed;
     };
+    // What an opening found, taken once it is done.
+    struct Opened
+    {
+        std::unique_ptr<CdioDisc> disc;
+        QByteArray path;
+        UnitReady::Answer answer = UnitReady::Answer::Ready;
+    };
+    // What a look at the medium tells the drive that holds a disc (or none, `holdsDisc` false).
+    enum class LookSays
+    {
+        Nothing,
+        Changed, // swapped, taken out, or put in
+        Gone,    // unplugged
+        Silent   // no answer: the transport fails
+    };
 
     // Opens the disc at the drive's path; `find`: at the system's drive, wherever it is now;
     // `probe`: only once the drive answers TEST UNIT READY on that handle, which stays open.
     void startOpening(bool find = false, CdIo_t* probe = nullptr);
     void take(std::unique_ptr<CdioDisc> disc);
+    // The opening under way, once it is done: what it found, and no opening any more; nothing
+    // while there is none or it is still under way.
+    std::optional<Opened> finishedOpening();
     void lose();
     bool lookForDrive();
     // For a drive that stopped answering: drops its disc, and asks it again until it answers.
@@ -93,6 +111,7 @@ private:
     // What the last look at the drive's medium found, while it holds a disc: true when the disc
     // has left (taken out, or the drive unplugged), for the next look at the disc to read it.
     bool discLeftByLook();
+    static LookSays reading(const MediaWatch::Look& look, bool holdsDisc);
     // Asks for the next look at the drive's medium, off this thread.
     void lookAgain();
     ReadResult readLocked(int lsn, int sectors, char* dest);

@@ -1,17 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "player/cd_audio/drive/mediawatch.h"
 
-#include <cdio/cdio.h>
-#include <cerrno>
-#include <memory>
-#include <utility>
+#include "player/cd_audio/drive/cdiodisc.h"
 
-namespace {
-struct CdioDestroy
-{
-    void operator()(CdIo_t* cdio) const { cdio_destroy(cdio); }
-};
-} // namespace
+#include <cerrno>
+#include <utility>
 
 MediaWatch::MediaWatch() : m_thread([state = m_state] { run(state); }) {}
 
@@ -87,15 +80,15 @@ MediaWatch::Look MediaWatch::lookAt(const QByteArray& path)
     Look look;
     // A handle of its own: the drive's is the reader's, and libcdio keeps a command's sense data in
     // the handle. Opening one sends the drive nothing.
-    const std::unique_ptr<CdIo_t, CdioDestroy> cdio(cdio_open(path.constData(), DRIVER_DEVICE));
-    if (!cdio) {
+    const CdioDisc handle(path, false, false);
+    if (!handle.isOpen()) {
         look.answer = UnitReady::Answer::Gone;
         return look;
     }
-    look.answer = UnitReady::ask(cdio.get());
+    look.answer = UnitReady::ask(handle.cdio());
     if (look.answer != UnitReady::Answer::Ready)
         return look;
-    const int changed = cdio_get_media_changed(cdio.get());
+    const int changed = cdio_get_media_changed(handle.cdio());
     if (changed < 0 && (errno == ENODEV || errno == ENXIO))
         look.answer = UnitReady::Answer::Gone;
     look.changed = changed > 0;
