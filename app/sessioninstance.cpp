@@ -15,7 +15,6 @@
 
 namespace {
 const QString interfaceName = QStringLiteral("org.freedesktop.Application");
-const QString refusedError = QStringLiteral("io.example.zbq.BroltPlayer.EMCIDeviceError");
 // Answered by a player still starting, or ending, which has no window to take a disc.
 const QString noWindowError = QStringLiteral("io.example.zbq.BroltPlayer.NoWindow");
 // How long a later start waits for the running player's answer: past it, the running one counts
@@ -96,7 +95,7 @@ SessionInstance::HandOver SessionInstance::handOver(const QString& address, QStr
     const QDBusMessage reply = bus.call(call, QDBus::Block, answerWithinMs);
     if (reply.type() == QDBusMessage::ReplyMessage)
         return HandOver::Done;
-    if (reply.errorName() == refusedError) {
+    if (reply.errorName() == EMCIDeviceError::busName()) {
         *error = reply.errorMessage();
         return HandOver::Refused;
     }
@@ -126,17 +125,17 @@ void SessionInstance::open(const QStringList& uris, const QVariantMap& platformD
             m_connection.send(call.createReply());
     });
     // Of several, the first: a later start names the rest on its own stderr.
-    Form1->openDisc(
-        uris.constFirst(), [connection = m_connection, call, answered,
-                            token = activationToken(platformData)](const QString& error) mutable {
-            if (error.isEmpty() && Form1)
-                Form1->comeToFront(token);
-            if (std::exchange(*answered, true)) {
-                if (!error.isEmpty())
-                    HandlerError::run([&] { throw EMCIDeviceError(error); });
-                return;
-            }
-            connection.send(error.isEmpty() ? call.createReply()
-                                            : call.createErrorReply(refusedError, error));
-        });
+    Form1->openDisc(uris.constFirst(), [connection = m_connection, call, answered,
+                                        token = activationToken(platformData)](
+                                           const QString& error) mutable {
+        if (error.isEmpty() && Form1)
+            Form1->comeToFront(token);
+        if (std::exchange(*answered, true)) {
+            if (!error.isEmpty())
+                HandlerError::run([&] { throw EMCIDeviceError(error); });
+            return;
+        }
+        connection.send(error.isEmpty() ? call.createReply()
+                                        : call.createErrorReply(EMCIDeviceError::busName(), error));
+    });
 }

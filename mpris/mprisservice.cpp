@@ -8,6 +8,7 @@
 #include "mpris/trackmetadata.h"
 #include "musicbrainz/musicbrainzlookup.h"
 #include "player/cd_audio/cdaudioplayer.h"
+#include "player/cd_audio/emcideviceerror.h"
 #include "player/unit1.h"
 
 #include <QCoreApplication>
@@ -203,11 +204,8 @@ void MprisService::openUri(const QDBusMessage& call, const QString& uri)
         return;
     }
     m_window->openDisc(uri, [connection = m_connection, call](const QString& error) {
-        connection.send(
-            error.isEmpty()
-                ? call.createReply()
-                : call.createErrorReply(
-                      QStringLiteral("io.example.zbq.BroltPlayer.EMCIDeviceError"), error));
+        connection.send(error.isEmpty() ? call.createReply()
+                                        : call.createErrorReply(EMCIDeviceError::busName(), error));
     });
 }
 

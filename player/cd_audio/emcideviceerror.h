@@ -12,4 +12,10 @@ public:
         : Exception("EMCIDeviceError", message, __builtin_return_address(0))
     {
     }
+
+    // Its name on the session bus, where a disc the device could not open is answered with it.
+    static QString busName()
+    {
+        return QStringLiteral("io.example.zbq.BroltPlayer.EMCIDeviceError");
+    }
 };
